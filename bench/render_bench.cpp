@@ -1,0 +1,70 @@
+// Full renders (map + bitmap, no window) beside the one-point-at-a-time baseline loop.
+#include "escape.h"
+#include "explorer.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace zevok;
+
+namespace {
+
+const TIterationWindow DefaultX2 { 1.5, -2.5, 1.5, -1.5, 0.005, 0.005 };
+const TIterationWindow DefaultX4 { 2.0, -2.0, 1.5, -1.5, 0.005, 0.005 };
+const TIterationWindow Inside { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 };
+
+void fullRender(benchmark::State &state, int function, TIterationWindow view, int maxIteration,
+    int threads)
+{
+    NullControls controls;
+    Explorer e(controls);
+    e.FormCreateState(".");
+    e.functionIndex = function;
+    e.maxIteration = maxIteration;
+    e.renderThreads = threads;
+    for (auto _ : state) {
+        e.thisIteration = view;
+        e.Button1Click();
+        benchmark::DoNotOptimize((*e.iterationMap)[400][300]);
+    }
+}
+
+template <int Power>
+void baselineLoop(benchmark::State &state, TIterationWindow view, int maxIteration)
+{
+    static IterationMap map;
+    for (auto _ : state) {
+        double im = view.BottomY;
+        for (int r = 0; r < MapHeight; ++r) {
+            double re = view.BottomX;
+            for (int c = 0; c < MapWidth; ++c) {
+                map[c][600 - r] = escapeCount<Power>(re, im, maxIteration);
+                re = double((long double)re + view.dx);
+            }
+            im = double((long double)im + view.dy);
+        }
+        benchmark::DoNotOptimize(map[400][300]);
+    }
+}
+
+void baseline(benchmark::State &state, int function, TIterationWindow view, int maxIteration)
+{
+    function == 0 ? baselineLoop<2>(state, view, maxIteration)
+                  : baselineLoop<4>(state, view, maxIteration);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(fullRender, x2_default_99, 0, DefaultX2, 99, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(baseline, x2_default_99, 0, DefaultX2, 99)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fullRender, x2_default_599, 0, DefaultX2, 599, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(baseline, x2_default_599, 0, DefaultX2, 599)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fullRender, x4_default_99, 1, DefaultX4, 99, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(baseline, x4_default_99, 1, DefaultX4, 99)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fullRender, x4_default_599, 1, DefaultX4, 599, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(baseline, x4_default_599, 1, DefaultX4, 599)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fullRender, x2_inside_599, 0, Inside, 599, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(baseline, x2_inside_599, 0, Inside, 599)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fullRender, x4_inside_599, 1, Inside, 599, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(baseline, x4_inside_599, 1, Inside, 599)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,89 @@
+#include "escape.h"
+#include "explorer.h"
+#include "gradient.h"
+#include "row_source.h"
+
+#include <array>
+#include <string>
+
+namespace zevok {
+
+void Explorer::DrawMandelbrot2(double BottomX, double BottomY, double dx, double dy, int W, int H)
+{
+    render<2>("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", BottomX, BottomY, dx, dy, W, H);
+}
+
+void Explorer::DrawMandelbrot4(double BottomX, double BottomY, double dx, double dy, int W, int H)
+{
+    render<4>("Drawing Mandelbrot4 f(x) = f(x-1)^4 + c", BottomX, BottomY, dx, dy, W, H);
+}
+
+void Explorer::iteration_stopped()
+{
+    controls.setEditText(1, "Process Stopped");
+    controls.setEditText(2, "Process Stopped");
+    controls.setProgress(0);
+}
+
+void Explorer::showProgress(int position, const std::string &iterations)
+{
+    controls.setProgress(position);
+    controls.setEditText(1, std::to_string(position));
+    controls.setEditText(2, iterations);
+}
+
+template <int Power>
+void Explorer::render(const char *firstLine, double BottomX, double BottomY, double dx, double dy,
+    int W, int H)
+{
+    std::int32_t total = 0;
+    addLogLine(firstLine);
+    parameterstomemo();
+    endMemoWrite();
+
+    // Only the points the map can hold are computed; the program always passes 800 x 600.
+    const int columns = W + 1 < MapWidth ? W + 1 : MapWidth;
+    const int rows = H + 1 < MapHeight ? H + 1 : MapHeight;
+    RowSource<Power> source(BottomX, BottomY, dx, dy, columns, rows, renderThreads);
+
+    // Colours by count for the limit in force; rebuilt when the limit changes mid-render.
+    std::array<std::uint32_t, MapHeight + 1> colorOf;
+    int colorLimit = -1;
+
+    for (int r = 0; r < rows; ++r) {
+        if (!iterating) {
+            source.cancel();
+            iteration_stopped();
+            continue;
+        }
+        const int limit = maxIteration;
+        const std::int32_t *counts = source.row(r, limit);
+        if (limit != colorLimit) {
+            for (int j = 1; j <= limit + 1; ++j)
+                colorOf[j] = Bitmap::toNative(get_color(j));
+            colorLimit = limit;
+        }
+        // Row r is imaginary part BottomY + r * dy and lands in map row H - r: rows are
+        // computed from the bottom up.
+        const int y = H - r;
+        for (int c = 0; c < columns; ++c) {
+            (*iterationMap)[c][y] = counts[c];
+            total += counts[c];
+        }
+        if (y >= 0 && y < Image1.height()) {
+            std::uint32_t *px = Image1.row(y);
+            const int visible = columns < Image1.width() ? columns : Image1.width();
+            for (int c = 0; c < visible; ++c)
+                px[c] = colorOf[counts[c]];
+            controls.pictureChanged(0, y, visible, y + 1);
+        }
+        pump();
+        const long double percent = (long double)(r * (W + 1)) / (H * W) * 100;
+        showProgress(int(roundEven(percent)), std::to_string(total));
+    }
+}
+
+template void Explorer::render<2>(const char *, double, double, double, double, int, int);
+template void Explorer::render<4>(const char *, double, double, double, double, int, int);
+
+} // namespace zevok

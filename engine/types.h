@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cfloat>
+#include <cstdint>
+
+// Every value the program shows, stores or compares is computed with a 64-bit significand
+// and rounded to double when stored; the iteration counts and colour tables depend on it.
+static_assert(LDBL_MANT_DIG == 64, "long double must be the 80-bit extended type");
+
+namespace zevok {
+
+// A colour as 0x00BBGGRR: red in the low byte.
+using TColor = std::uint32_t;
+
+constexpr int PictureWidth = 800;
+constexpr int PictureHeight = 600;
+// The renderer computes one column and one row beyond the picture.
+constexpr int MapWidth = PictureWidth + 1;
+constexpr int MapHeight = PictureHeight + 1;
+constexpr int GradientSize = 601;
+constexpr int StripWidth = 20;
+constexpr int StripHeight = 600;
+
+// One view of the complex plane; the order of the fields is the order of the fractal file.
+struct TIterationWindow {
+    double TopX = 0;
+    double BottomX = 0;
+    double TopY = 0;
+    double BottomY = 0;
+    double dx = 0;
+    double dy = 0;
+    bool operator==(const TIterationWindow &) const = default;
+};
+
+// Indexed [x][y]: x the picture column 0..800, y the picture row 0..600.
+using IterationMap = std::array<std::array<std::int32_t, MapHeight>, MapWidth>;
+using GradientTable = std::array<TColor, GradientSize>;
+
+constexpr TColor rgbColor(int red, int green, int blue)
+{
+    return TColor(red & 0xFF) | TColor(green & 0xFF) << 8 | TColor(blue & 0xFF) << 16;
+}
+constexpr int redOf(TColor c) { return int(c & 0xFF); }
+constexpr int greenOf(TColor c) { return int(c >> 8 & 0xFF); }
+constexpr int blueOf(TColor c) { return int(c >> 16 & 0xFF); }
+
+// Round to nearest with ties to even, as the arithmetic of the program requires.
+inline long long roundEven(long double v)
+{
+    return static_cast<long long>(__builtin_nearbyintl(v));
+}
+
+} // namespace zevok

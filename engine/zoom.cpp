@@ -1,0 +1,108 @@
+#include "explorer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace zevok {
+
+void applyAspectRule(int anchorX, int anchorY, int &X, int &Y)
+{
+    const int dy = std::abs(Y - anchorY);
+    if (4 * dy > 3 * std::abs(X - anchorX)) {
+        // Too tall: 4 * dy / 3 never ends in .5, so the rounding mode does not matter here.
+        const int w = int(roundEven((long double)(4 * dy) / 3));
+        X = X - anchorX < 0 ? anchorX - w : anchorX + w;
+    }
+    const int adx = std::abs(X - anchorX);
+    if (4 * dy < 3 * adx) {
+        const int h = int(roundEven((long double)(3 * adx) / 4)); // 1.5 -> 2, 4.5 -> 4
+        Y = Y - anchorY < 0 ? anchorY - h : anchorY + h;
+    }
+}
+
+void Explorer::Image1MouseDown(MouseButton button, int X, int Y)
+{
+    if (button != MouseButton::Left || iterating)
+        return;
+    selecting = true;
+    anchorX = cornerX = X;
+    anchorY = cornerY = Y;
+    obnov_bitmapu();
+}
+
+void Explorer::Image1MouseMove(int X, int Y)
+{
+    controls.setStatusPanel(3, "(" + std::to_string(X) + "," + std::to_string(Y) + ")");
+    const TColor c = Image1.pixel(X, Y);
+    controls.setStatusPanel(5,
+        "RGB: (" + std::to_string(redOf(c)) + "," + std::to_string(greenOf(c)) + ","
+            + std::to_string(blueOf(c)) + ")");
+    // Column 0 and row 0 of the map are never shown.
+    if (X > 0 && Y > 0 && X < MapWidth && Y < MapHeight)
+        controls.setStatusPanel(7, std::to_string((*iterationMap)[X][Y]));
+    controls.setPictureCursor(PictureCursor::Cross);
+    if (!selecting)
+        return;
+    applyAspectRule(anchorX, anchorY, X, Y);
+    drawOutline(anchorX, anchorY, cornerX, cornerY);
+    cornerX = X;
+    cornerY = Y;
+    drawOutline(anchorX, anchorY, cornerX, cornerY);
+}
+
+void Explorer::Image1MouseUp(MouseButton, int, int)
+{
+    if (!selecting)
+        return;
+    controls.setEnabled(Control::Button2, true);
+    selecting = false;
+    controls.setPictureCursor(PictureCursor::Default);
+    spocitaj_nove_okno();
+}
+
+// The inverting outline of the rectangle spanned by two points, right and bottom edges
+// excluded; each outline pixel is inverted once, so drawing it twice restores the picture.
+void Explorer::drawOutline(int x1, int y1, int x2, int y2)
+{
+    const int left = std::min(x1, x2), right = std::max(x1, x2) - 1;
+    const int top = std::min(y1, y2), bottom = std::max(y1, y2) - 1;
+    if (right < left || bottom < top)
+        return;
+    for (int x = left; x <= right; ++x) {
+        Image1.invertPixel(x, top);
+        if (bottom != top)
+            Image1.invertPixel(x, bottom);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+        Image1.invertPixel(left, y);
+        if (right != left)
+            Image1.invertPixel(right, y);
+    }
+    const int l = std::clamp(left, 0, Image1.width()), r = std::clamp(right + 1, 0, Image1.width());
+    const int t = std::clamp(top, 0, Image1.height()), b = std::clamp(bottom + 1, 0, Image1.height());
+    if (l < r && t < b)
+        controls.pictureChanged(l, t, r, b);
+}
+
+void Explorer::spocitaj_nove_okno()
+{
+    if (cornerX < anchorX)
+        std::swap(cornerX, anchorX);
+    if (cornerY < anchorY)
+        std::swap(cornerY, anchorY);
+    const TIterationWindow &t = thisIteration;
+    const double w = __builtin_fabsl((long double)t.TopX - t.BottomX);
+    nextIteration.BottomX = (long double)anchorX / 800 * w + t.BottomX;
+    nextIteration.TopX = (long double)cornerX / 800 * w + t.BottomX;
+    const double h = __builtin_fabsl((long double)t.TopY - t.BottomY);
+    nextIteration.TopY = (long double)(600 - anchorY) / 600 * h + t.BottomY;
+    nextIteration.BottomY = (long double)(600 - cornerY) / 600 * h + t.BottomY;
+    nextIteration.dx
+        = ((long double)nextIteration.TopX - nextIteration.BottomX) / Image1.width();
+    nextIteration.dy
+        = ((long double)nextIteration.TopY - nextIteration.BottomY) / Image1.height();
+    update_sheet();
+}
+
+} // namespace zevok

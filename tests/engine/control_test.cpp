@@ -1,0 +1,218 @@
+#include "escape.h"
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+using namespace zevok;
+
+namespace {
+
+const TIterationWindow Zoom { -0.5, -1.0, 0.375, 0.0, 0.000625, 0.000625 };
+
+struct Snapshot {
+    Bitmap picture, backup;
+    TIterationWindow thisIteration, nextIteration;
+    IterationMap map;
+    explicit Snapshot(const Explorer &e)
+        : picture(e.Image1)
+        , backup(e.Image3)
+        , thisIteration(e.thisIteration)
+        , nextIteration(e.nextIteration)
+        , map(*e.iterationMap)
+    {
+    }
+};
+
+void expectRestored(const Explorer &e, const Snapshot &s)
+{
+    EXPECT_TRUE(e.Image1 == s.picture);
+    EXPECT_TRUE(e.Image3 == s.picture);
+    EXPECT_EQ(e.thisIteration, s.thisIteration);
+    EXPECT_EQ(e.nextIteration, s.nextIteration);
+    EXPECT_TRUE(*e.iterationMap == s.map);
+    EXPECT_FALSE(e.iterating);
+}
+
+void stopAtPump(Fixture &f, int k)
+{
+    f.pumps = 0;
+    f.onPump = [&f, k](int n) {
+        if (n == k)
+            f.e.Button1Click();
+    };
+}
+
+TEST(IterationControl, StopRestoresAButton1Render)
+{
+    for (int k : { 1, 42, 600 }) {
+        SCOPED_TRACE(k);
+        Fixture f;
+        f.e.Button1Click();
+        f.e.thisIteration = Zoom; // as a loaded file would set it
+        const Snapshot before(f.e);
+        stopAtPump(f, k);
+        f.e.Button1Click();
+        expectRestored(f.e, before);
+        EXPECT_EQ(f.rec.captions[Control::Button1], "&Iterate");
+        EXPECT_EQ(f.rec.panels[1], "Idle");
+    }
+}
+
+TEST(IterationControl, StopRestoresAButton2RenderWithTheSelectionPending)
+{
+    Fixture f;
+    f.e.Button1Click();
+    f.e.nextIteration = Zoom;
+    const Snapshot before(f.e);
+    stopAtPump(f, 42);
+    f.e.Button2Click();
+    expectRestored(f.e, before);
+    EXPECT_TRUE(f.rec.enabled[Control::Button2]);
+    // The same selection renders again, to its end.
+    f.onPump = [](int) { };
+    f.e.Button2Click();
+    EXPECT_EQ(f.e.thisIteration, Zoom);
+    EXPECT_FALSE(f.e.Image1 == before.picture);
+    EXPECT_TRUE(f.e.Image3 == f.e.Image1);
+}
+
+TEST(IterationControl, StoppingTheFirstRenderGivesWhiteAndZero)
+{
+    Fixture f;
+    stopAtPump(f, 300);
+    f.e.Button1Click();
+    const Bitmap white(PictureWidth, PictureHeight);
+    EXPECT_TRUE(f.e.Image1 == white);
+    EXPECT_TRUE(*f.e.iterationMap == IterationMap {});
+    // The filters become available at the end of the first render, also a stopped one.
+    for (Control c : { Control::ImageEnhacement1, Control::InversiveImageEnhancement1,
+             Control::Blurry1, Control::ColorBlur1 })
+        EXPECT_TRUE(f.rec.enabled[c]);
+    EXPECT_FALSE(f.rec.enabled[Control::Button2]); // no next view
+}
+
+TEST(IterationControl, ResetDuringARenderActsAsAStop)
+{
+    Fixture f;
+    f.e.Button1Click();
+    f.e.functionIndex = 1;
+    f.e.thisIteration = Zoom;
+    const Snapshot before(f.e);
+    f.pumps = 0;
+    f.onPump = [&](int n) {
+        if (n == 10)
+            f.e.Button3Click();
+    };
+    f.e.Button1Click();
+    expectRestored(f.e, before);
+    EXPECT_EQ(f.e.thisIteration, Zoom); // not the default view of x^4
+}
+
+TEST(IterationControl, ChangeOfFunctionRendersItsDefaultView)
+{
+    Fixture f;
+    f.e.nextIteration = Zoom;
+    f.rec.enabled[Control::Button2] = true;
+    f.e.functionIndex = 1;
+    f.e.ComboBox1Change();
+    EXPECT_EQ(f.e.thisIteration, *f.e.defaultView(1));
+    EXPECT_EQ(f.e.nextIteration, TIterationWindow {});
+    EXPECT_FALSE(f.rec.enabled[Control::Button2]);
+    EXPECT_EQ(f.e.log[0], "Drawing Mandelbrot4 f(x) = f(x-1)^4 + c");
+    EXPECT_EQ(f.e.log[3], "Bottom X :-2");
+    EXPECT_EQ((*f.e.iterationMap)[400][300], 100);
+}
+
+TEST(IterationControl, NoFunctionSelectedRendersNothing)
+{
+    Fixture f;
+    f.e.functionIndex = -1;
+    f.e.ComboBox1Change();
+    EXPECT_TRUE(f.e.log.empty());
+    EXPECT_EQ(f.e.thisIteration, *f.e.defaultView(0)); // left unchanged
+    EXPECT_TRUE(f.e.Image1 == Bitmap(PictureWidth, PictureHeight));
+    EXPECT_EQ(f.pumps, 0);
+    const std::vector<std::string> status = { "Drawing Graient", "Idle", "Computing fractal",
+        "Idle" };
+    EXPECT_EQ(f.rec.statusHistory, status);
+    EXPECT_TRUE(f.rec.enabled[Control::Blurry1]); // the gating still ran
+}
+
+TEST(IterationControl, SecondClickInTheSamePumpRendersNested)
+{
+    Fixture reference;
+    reference.e.Button1Click();
+
+    Fixture f;
+    f.onPump = [&f](int n) {
+        if (n == 5) {
+            f.e.Button1Click(); // Stop
+            f.e.Button1Click(); // finds iterating clear: a new render
+        }
+    };
+    f.e.Button1Click();
+    EXPECT_EQ(f.pumps, 5 + 601);
+    EXPECT_TRUE(f.e.Image1 == reference.e.Image1);
+    EXPECT_TRUE(f.e.Image3 == f.e.Image1);
+    EXPECT_TRUE(*f.e.iterationMap == *reference.e.iterationMap);
+    EXPECT_EQ(f.e.log.size(), 16u);
+    EXPECT_EQ(f.rec.edits[1], "Process Stopped"); // the outer render reports its stop last
+    EXPECT_FALSE(f.e.iterating);
+}
+
+TEST(IterationControl, EnabledStates)
+{
+    Fixture f;
+    std::map<Control, bool> during;
+    f.onPump = [&](int n) {
+        if (n == 1)
+            during = f.rec.enabled;
+    };
+    f.e.Button1Click();
+    EXPECT_FALSE(during[Control::Button2]);
+    EXPECT_FALSE(during[Control::ComboBox1]);
+    EXPECT_FALSE(during[Control::ColorSetting1]);
+    EXPECT_FALSE(during[Control::Open1]);
+    EXPECT_TRUE(during[Control::Button1]);
+    EXPECT_TRUE(during[Control::Button3]);
+    EXPECT_TRUE(during[Control::Button4]);
+    for (auto [c, on] : f.rec.enabled)
+        EXPECT_EQ(on, c != Control::Button2) << int(c);
+
+    f.e.inactiveall();
+    for (Control c : { Control::Button1, Control::Button2, Control::Button3, Control::Button4,
+             Control::ComboBox1, Control::ColorSetting1, Control::Open1 })
+        EXPECT_FALSE(f.rec.enabled[c]) << int(c);
+    f.e.activeall();
+    for (auto [c, on] : f.rec.enabled)
+        EXPECT_TRUE(on) << int(c); // Button2 too, with no next view
+}
+
+TEST(IterationControl, LimitChangeAppliesToTheRowsAfterIt)
+{
+    Fixture f;
+    const int k = 250;
+    f.onPump = [&](int n) {
+        if (n == k)
+            f.e.SpinEdit1Exit(21);
+    };
+    f.e.Button1Click();
+    const TIterationWindow v = f.e.thisIteration;
+    double im = v.BottomY;
+    int mismatches = 0;
+    for (int r = 0; r <= 600; ++r) {
+        const int limit = r < k ? 99 : 20;
+        double re = v.BottomX;
+        for (int x = 0; x <= 800; ++x) {
+            mismatches += (*f.e.iterationMap)[x][600 - r] != escapeCount<2>(re, im, limit);
+            re = double((long double)re + v.dx);
+        }
+        im = double((long double)im + v.dy);
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(f.e.Image1.pixel(500, 300), f.e.gradientTable[600]);
+    EXPECT_EQ(f.e.maxIteration, 20); // a Stop would not restore the limit either
+    EXPECT_EQ(f.rec.spin, 21);
+}
+
+} // namespace

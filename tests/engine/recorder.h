@@ -1,0 +1,77 @@
+#pragma once
+
+#include "controls.h"
+#include "explorer.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Records what the engine does to the window's controls.
+struct Recorder : zevok::Controls {
+    std::map<int, std::string> panels { { 1, "Idle" } };
+    std::map<int, std::string> edits;
+    std::map<zevok::Control, bool> enabled;
+    std::map<zevok::Control, std::string> captions { { zevok::Control::Button1, "&Iterate" } };
+    std::vector<int> progressHistory;
+    std::vector<std::string> statusHistory;
+    std::vector<std::string> logLines;
+    int progress = 0;
+    int spin = 100;
+    int functionIndex = 0;
+    int pictureChanges = 0;
+    zevok::PictureCursor cursor = zevok::PictureCursor::Default;
+    char separator = '.';
+
+    Recorder()
+    {
+        using zevok::Control;
+        for (Control c : { Control::Button1, Control::Button2, Control::Button3, Control::Button4,
+                 Control::ComboBox1, Control::ColorSetting1, Control::GradientSetting1,
+                 Control::BasicGradient1, Control::ImageEnhacement1,
+                 Control::InversiveImageEnhancement1, Control::Blurry1, Control::ColorBlur1,
+                 Control::Open1 })
+            enabled[c] = true;
+        for (Control c : { Control::Button2, Control::ImageEnhacement1,
+                 Control::InversiveImageEnhancement1, Control::Blurry1, Control::ColorBlur1 })
+            enabled[c] = false;
+    }
+
+    void setStatusPanel(int panel, const std::string &text) override
+    {
+        panels[panel] = text;
+        if (panel == 1)
+            statusHistory.push_back(text);
+    }
+    void setProgress(int p) override
+    {
+        progress = p;
+        progressHistory.push_back(p);
+    }
+    void setEditText(int n, const std::string &text) override { edits[n] = text; }
+    void setSpinValue(int v) override { spin = v < 2 ? 2 : v > 600 ? 600 : v; }
+    void setEnabled(zevok::Control c, bool e) override { enabled[c] = e; }
+    void setCaption(zevok::Control c, const std::string &s) override { captions[c] = s; }
+    void setFunctionIndex(int i) override { functionIndex = i; }
+    void logLineAdded(const std::string &line) override { logLines.push_back(line); }
+    void pictureChanged(int, int, int, int) override { ++pictureChanges; }
+    void stripChanged() override { }
+    void setPictureCursor(zevok::PictureCursor c) override { cursor = c; }
+    char decimalSeparator() override { return separator; }
+};
+
+// An explorer in its start-up state over a recorder, with a pump that can act in the middle
+// of an operation: onPump(n) is called at the n-th pump (1-based).
+struct Fixture {
+    Recorder rec;
+    zevok::Explorer e { rec };
+    int pumps = 0;
+    std::function<void(int)> onPump = [](int) { };
+
+    Fixture()
+    {
+        e.FormCreateState("/start");
+        e.pump = [this] { onPump(++pumps); };
+    }
+};

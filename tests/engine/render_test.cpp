@@ -1,0 +1,159 @@
+#include "escape.h"
+#include "gradient.h"
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+using namespace zevok;
+
+namespace {
+
+void render(Fixture &f, int function)
+{
+    f.e.functionIndex = function;
+    f.e.thisIteration = *f.e.defaultView(function);
+    f.e.Button1Click();
+}
+
+TEST(Renderer, DefaultViewCounts)
+{
+    Fixture f;
+    render(f, 0);
+    const IterationMap &m = *f.e.iterationMap;
+    EXPECT_EQ(m[500][300], 100); // c close to 0 never escapes
+    EXPECT_EQ(m[0][600], 1); // the corner (-2.5, -1.5) escapes at once
+    EXPECT_EQ(f.e.Image1.pixel(500, 300), f.e.gradientTable[600]);
+    EXPECT_EQ(f.e.Image1.pixel(0, 599), f.e.get_color(m[0][599]));
+}
+
+TEST(Renderer, ExtendedPrecisionIsPinned)
+{
+    // Plain double arithmetic gives 59 and 92 here.
+    Fixture f;
+    render(f, 0);
+    EXPECT_EQ((*f.e.iterationMap)[118][300], 58);
+    EXPECT_EQ((*f.e.iterationMap)[172][300], 93);
+    EXPECT_EQ(f.e.gradientTable[40], rgbColor(16, 16, 16));
+}
+
+// The row kernel keeps several points in flight; it must give the one-point loop's counts.
+TEST(Renderer, RowKernelEqualsOnePointLoop)
+{
+    struct Case {
+        const char *name;
+        int function;
+        TIterationWindow view;
+        int maxIteration;
+    } cases[] = {
+        { "x2 default 599", 0, { 1.5, -2.5, 1.5, -1.5, 0.005, 0.005 }, 599 },
+        { "x4 inside 599", 1, { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 }, 599 },
+        { "x2 inside 599", 0, { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 }, 599 },
+        { "x4 default 99", 1, { 2, -2, 1.5, -1.5, 0.005, 0.005 }, 99 },
+        { "x2 seahorse 300", 0, { -0.74, -0.75, 0.105, 0.0975, 1.25e-5, 1.25e-5 }, 300 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.e.functionIndex = c.function;
+        f.e.thisIteration = c.view;
+        f.e.maxIteration = c.maxIteration;
+        f.e.Button1Click();
+        const IterationMap &m = *f.e.iterationMap;
+        double im = c.view.BottomY;
+        int mismatches = 0;
+        for (int r = 0; r <= 600; ++r) {
+            double re = c.view.BottomX;
+            for (int x = 0; x <= 800; ++x) {
+                const int want = c.function == 0 ? escapeCount<2>(re, im, c.maxIteration)
+                                                 : escapeCount<4>(re, im, c.maxIteration);
+                mismatches += m[x][600 - r] != want;
+                re = double((long double)re + c.view.dx);
+            }
+            im = double((long double)im + c.view.dy);
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(Renderer, ProgressAndLog)
+{
+    Fixture f;
+    f.rec.separator = ',';
+    render(f, 0);
+    const auto &p = f.rec.progressHistory;
+    ASSERT_EQ(p.size(), 601u);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[3], 1); // 0.500625 rounds up
+    EXPECT_EQ(p[600], 100); // 100.125 rounds down
+    EXPECT_EQ(f.rec.edits[1], "100");
+    long long total = 0;
+    for (const auto &col : *f.e.iterationMap)
+        for (int v : col)
+            total += v;
+    EXPECT_EQ(f.rec.edits[2], std::to_string(total));
+    const std::vector<std::string> want = { "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c",
+        "Top X :1,5", "Top Y :1,5", "Bottom X :-2,5", "Bottom Y :-1,5", "P/V acc. X:0,005",
+        "P/V acc. Y:0,005", Explorer::Separator };
+    EXPECT_EQ(f.e.log, want);
+    EXPECT_EQ(f.rec.logLines, want);
+}
+
+TEST(Renderer, StopAfterFirstRowBothFunctions)
+{
+    for (int function : { 0, 1 }) {
+        SCOPED_TRACE(function);
+        Fixture f;
+        f.onPump = [&](int n) {
+            if (n == 1)
+                f.e.Button1Click();
+        };
+        render(f, function);
+        EXPECT_EQ(f.pumps, 1); // no row after the stop pumps
+        EXPECT_EQ(f.e.log.size(), 8u);
+        EXPECT_EQ(f.e.log[0],
+            function == 0 ? "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c"
+                          : "Drawing Mandelbrot4 f(x) = f(x-1)^4 + c");
+        EXPECT_EQ(f.rec.edits[1], "Process Stopped");
+        EXPECT_EQ(f.rec.edits[2], "Process Stopped");
+        EXPECT_EQ(f.rec.progress, 0);
+    }
+}
+
+TEST(Renderer, StopInTheLastRowKeepsItsFigures)
+{
+    Fixture f;
+    f.onPump = [&](int n) {
+        if (n == 601)
+            f.e.Button1Click();
+    };
+    render(f, 0);
+    EXPECT_EQ(f.rec.edits[1], "100");
+    EXPECT_EQ(f.rec.progress, 100);
+}
+
+TEST(Renderer, LimitOneUsesOnlyTheEnds)
+{
+    Fixture f;
+    f.e.maxIteration = 1;
+    render(f, 0);
+    for (int x = 0; x < 800; ++x)
+        for (int y = 0; y < 600; ++y) {
+            const int j = (*f.e.iterationMap)[x][y];
+            ASSERT_TRUE(j == 1 || j == 2);
+            const TColor c = f.e.Image1.pixel(x, y);
+            ASSERT_TRUE(c == f.e.gradientTable[0] || c == f.e.gradientTable[600]);
+        }
+}
+
+TEST(Renderer, ExtraColumnAndRowAreInTheMapOnly)
+{
+    Fixture f;
+    render(f, 0);
+    // Column 800 is real part TopX (up to the last bits), row 600 imaginary part BottomY.
+    EXPECT_EQ((*f.e.iterationMap)[800][600], 1);
+    EXPECT_GT((*f.e.iterationMap)[400][600], 0);
+    EXPECT_EQ(f.e.Image1.pixel(800, 300), Bitmap::InvalidColor);
+}
+
+} // namespace

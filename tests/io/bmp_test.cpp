@@ -1,0 +1,90 @@
+#include "atomic_file.h"
+#include "bmp.h"
+#include "error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace zevok;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t le32(const std::string &s, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | (unsigned char)s[at + i];
+    return v;
+}
+
+TEST(Bmp, HeaderAndPixels)
+{
+    Bitmap b(PictureWidth, PictureHeight);
+    b.setPixel(0, 599, rgbColor(1, 2, 3)); // bottom-left: the first pixel of the file
+    b.setPixel(799, 0, rgbColor(200, 100, 50)); // top-right: the last
+    const std::string s = encodeBmp(b);
+    ASSERT_EQ(s.size(), 1920054u);
+    EXPECT_EQ(s.substr(0, 2), "BM");
+    EXPECT_EQ(le32(s, 2), 1920054u);
+    EXPECT_EQ(le32(s, 6), 0u);
+    EXPECT_EQ(le32(s, 10), 54u);
+    EXPECT_EQ(le32(s, 14), 40u);
+    EXPECT_EQ(le32(s, 18), 800u);
+    EXPECT_EQ(le32(s, 22), 600u);
+    EXPECT_EQ(le32(s, 26) & 0xFFFF, 1u);
+    EXPECT_EQ(le32(s, 26) >> 16, 32u);
+    EXPECT_EQ(le32(s, 30), 0u);
+    EXPECT_EQ((unsigned char)s[54], 3); // blue, green, red
+    EXPECT_EQ((unsigned char)s[55], 2);
+    EXPECT_EQ((unsigned char)s[56], 1);
+    EXPECT_EQ((unsigned char)s[58], 255); // white, the next pixel
+    const std::size_t last = s.size() - 4;
+    EXPECT_EQ((unsigned char)s[last], 50);
+    EXPECT_EQ((unsigned char)s[last + 2], 200);
+}
+
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("zevok_io_" + std::to_string(::getpid()));
+    TempDir() { fs::create_directories(path); }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, ec);
+        fs::remove_all(path, ec);
+    }
+};
+
+TEST(AtomicFile, ReplacesOnlyWhenComplete)
+{
+    TempDir d;
+    const std::string target = (d.path / "a.bmp").string();
+    writeFileOrThrow(target, "old");
+    writeFileOrThrow(target, "new content");
+    EXPECT_EQ(readWholeFile(target), "new content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator {}), 1);
+}
+
+TEST(AtomicFile, FailuresLeaveTheOldFile)
+{
+    TempDir d;
+    const std::string readOnly = (d.path / "ro.bmp").string();
+    writeFileOrThrow(readOnly, "keep");
+    ::chmod(readOnly.c_str(), 0444);
+    try {
+        writeFileOrThrow(readOnly, "lost");
+        FAIL() << "no error";
+    } catch (const PlatformError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + readOnly + "\". ", 0), 0u)
+            << e.what();
+    }
+    EXPECT_EQ(readWholeFile(readOnly), "keep");
+
+    const std::string missing = (d.path / "no" / "such" / "x.bmp").string();
+    EXPECT_THROW(writeFileOrThrow(missing, "x"), PlatformError);
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+} // namespace
