@@ -1,0 +1,124 @@
+#pragma once
+
+#include "controls.h"
+#include "explorer.h"
+#include "file_dialogs.h"
+#include "printing.h"
+#include "ui_U1.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <memory>
+
+// The main window: the picture, the strip, the two view groups, the limit, the log, the
+// progress readouts, the buttons, menus and the nine-panel status bar. The explorer's state
+// and operations live in the engine; the handlers here forward to it.
+class TForm1 : public QMainWindow, public zevok::Controls, private Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    struct Options {
+        bool splash = true; // tests of the window skip the one-second fade
+    };
+    explicit TForm1(Options options);
+    TForm1()
+        : TForm1(Options {})
+    {
+    }
+    ~TForm1() override;
+
+    zevok::Explorer &explorer() { return fractal; }
+    void setFileDialogs(FileDialogs *dialogs) { fileDialogs = dialogs; }
+    void setPrinting(Printing *p) { printing = p; }
+    void get_version(QString &text);
+
+    // Start-up
+    void FormCreate();
+    void FormShow();
+    void Exit1Click();
+
+    // Iteration control
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void ComboBox1Change();
+    void SpinEdit1Exit();
+
+    // Gradient
+    void BlackRed1Click();
+    void BlackGreen1Click();
+    void BlackBlue1Click();
+    void VelvetGreen1Click();
+    void GreenLime1Click();
+    void GradientSetting1Click();
+
+    // Zoom selection
+    void Image1MouseDown(Qt::MouseButton button, int X, int Y);
+    void Image1MouseMove(int X, int Y);
+    void Image1MouseUp(Qt::MouseButton button, int X, int Y);
+
+    // Activity log
+    void Button4Click();
+
+    // Files and output
+    void Open1Click();
+    void Save1Click();
+    void SaveImage1Click();
+    void Save_image();
+    void PrintImage1Click();
+
+    // Filters
+    void ImageEnhacement1Click();
+    void InversiveImageEnhancement1Click();
+    void Blurry1Click();
+    void ColorBlur1Click();
+
+    // Help
+    void AboutProgram1Click();
+
+    // zevok::Controls
+    void setStatusPanel(int panel, const std::string &text) override;
+    void setProgress(int position) override;
+    void setEditText(int labeledEdit, const std::string &text) override;
+    void setSpinValue(int value) override;
+    void setEnabled(zevok::Control control, bool enabled) override;
+    void setCaption(zevok::Control control, const std::string &caption) override;
+    void setFunctionIndex(int index) override;
+    void logLineAdded(const std::string &line) override;
+    void pictureChanged(int left, int top, int right, int bottom) override;
+    void stripChanged() override;
+    void setPictureCursor(zevok::PictureCursor cursor) override;
+    char decimalSeparator() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void connectHandlers();
+    template <class Sender, class Signal, class... Args>
+    void on(Sender *sender, Signal signal, void (TForm1::*handler)(Args...));
+    void handle(const std::function<void()> &handler);
+    void flushProgress();
+    void flushIfDue();
+    QString askFile(const QString &title, const QString &filter, const QString &extension,
+        bool save, bool preview = false);
+    LabeledEdit *labeledEdit(int n);
+
+    zevok::Explorer fractal { *this };
+    Options options;
+    FileDialogs *fileDialogs;
+    Printing *printing;
+    std::unique_ptr<QtFileDialogs> ownDialogs;
+    std::unique_ptr<QtPrinting> ownPrinting;
+    bool closePending = false;
+    int handlerDepth = 0;
+
+    // The progress bar and the two read-outs take every value but repaint at most every
+    // 16 ms and once at the end: per-row repaints cost more than the render itself.
+    QElapsedTimer progressClock;
+    int pendingProgress = 0;
+    QString pendingPercentage, pendingIterations;
+    bool progressDirty = false;
+    QRect pendingPicture;
+};

@@ -1,0 +1,32 @@
+// The activity log's Save button.
+#include "U1.h"
+
+#include "atomic_file.h"
+
+void TForm1::Button4Click()
+{
+    const QString name = askFile("Save log file ",
+        "Text files (*.txt)|*.txt|All files (*.*)|*.*", ".txt", true);
+    if (name.isEmpty())
+        return;
+    QString text;
+    for (const std::string &line : fractal.log)
+        text += QString::fromStdString(line) + "\r\n";
+    // The system's encoding, which is UTF-8 here.
+    zevok::writeFileOrThrow(name.toStdString(), text.toLocal8Bit().toStdString());
+    fractal.addLogLine("Log Saved : " + name.toStdString());
+    fractal.endMemoWrite();
+}
+
+QString TForm1::askFile(const QString &title, const QString &filter, const QString &extension,
+    bool save, bool preview)
+{
+    FileDialogRequest r;
+    r.title = title;
+    r.filter = filter;
+    r.defaultExtension = extension;
+    r.initialFolder = QString::fromStdString(fractal.startDirectory);
+    r.save = save;
+    r.picturePreview = preview;
+    return fileDialogs->ask(this, r);
+}

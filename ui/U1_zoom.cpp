@@ -1,0 +1,30 @@
+// Zoom selection: the window only forwards the picture's mouse events.
+#include "U1.h"
+
+#include <optional>
+
+namespace {
+std::optional<zevok::MouseButton> button(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return zevok::MouseButton::Left;
+    case Qt::RightButton: return zevok::MouseButton::Right;
+    case Qt::MiddleButton: return zevok::MouseButton::Middle;
+    default: return std::nullopt;
+    }
+}
+} // namespace
+
+void TForm1::Image1MouseDown(Qt::MouseButton b, int X, int Y)
+{
+    if (auto mb = button(b))
+        fractal.Image1MouseDown(*mb, X, Y);
+}
+
+void TForm1::Image1MouseMove(int X, int Y) { fractal.Image1MouseMove(X, Y); }
+
+void TForm1::Image1MouseUp(Qt::MouseButton b, int X, int Y)
+{
+    if (auto mb = button(b))
+        fractal.Image1MouseUp(*mb, X, Y);
+}

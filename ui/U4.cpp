@@ -1,0 +1,116 @@
+#include "U4.h"
+
+#include "jpeg_picture.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+TForm4::TForm4(QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    , Timer1(new QTimer(this))
+    , Timer2(new QTimer(this))
+{
+    // The pictures are compiled into a static library, whose resources load on request.
+    Q_INIT_RESOURCE(resources);
+    setupUi(this);
+    setFixedSize(638, 479);
+    Timer1->setInterval(30);
+    Timer2->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm4::Timer2Timer);
+    Image1->installEventFilter(this);
+    FormCreate();
+}
+
+void TForm4::FormCreate()
+{
+    finished = false;
+    fadingIn = true;
+    holding = false;
+    fadingOut = false;
+    alphaStep = 30;
+    setAlphaBlendValue(0);
+}
+
+void TForm4::setAlphaBlendValue(int value)
+{
+    opacity = value;
+    setWindowOpacity(value / 255.0);
+}
+
+void TForm4::Timer1Timer()
+{
+    // The flags are tested one after the other: the tick that ends the fade-in starts the hold.
+    if (fadingIn)
+        Alphaplus();
+    if (holding)
+        stat();
+    if (fadingOut)
+        Alphaminus();
+}
+
+void TForm4::Alphaplus()
+{
+    if (opacity + alphaStep < 255) {
+        setAlphaBlendValue(opacity + alphaStep);
+    } else {
+        setAlphaBlendValue(255);
+        fadingIn = false;
+        fadingOut = false;
+        holding = true;
+    }
+}
+
+void TForm4::stat()
+{
+    Timer1->stop();
+    Timer2->start();
+}
+
+void TForm4::Timer2Timer()
+{
+    Timer2->stop();
+    holding = false;
+    fadingOut = true;
+    Timer1->start();
+}
+
+void TForm4::Alphaminus()
+{
+    if (opacity - alphaStep > 0) {
+        setAlphaBlendValue(opacity - alphaStep);
+    } else {
+        setAlphaBlendValue(0);
+        fadingIn = fadingOut = holding = false;
+        finished = true;
+        Timer1->stop();
+    }
+}
+
+void TForm4::TimerOn() { Timer1->start(); }
+
+void TForm4::TimerOff() { Timer1->stop(); }
+
+bool TForm4::spusti() { return finished; }
+
+void TForm4::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+bool TForm4::eventFilter(QObject *watched, QEvent *event)
+{
+    // The picture is decoded when it is first painted; a picture that cannot be decoded
+    // leaves the splash blank and the program goes on.
+    if (watched == Image1 && event->type() == QEvent::Paint && !decodeTried) {
+        decodeTried = true;
+        QFile f(":/splash.jpg");
+        if (f.open(QIODevice::ReadOnly))
+            picture = decodeJpeg(f.readAll());
+        Image1->setBitmap(picture ? &*picture : nullptr);
+    }
+    return QWidget::eventFilter(watched, event);
+}

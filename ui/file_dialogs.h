@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What a handler asks of a file dialog. The window's handlers reach the dialogs through this
+// interface so that tests can answer them without a human.
+struct FileDialogRequest {
+    QString title;
+    QString filter; // in the window's "Text (*.ext)|*.ext|..." form
+    QString defaultExtension; // ".ini", ".bmp", ".txt", or "*.ini" for the open dialog
+    QString initialFolder;
+    bool save = true;
+    bool picturePreview = false;
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // The chosen full path; empty when the dialog was cancelled.
+    virtual QString ask(QWidget *parent, const FileDialogRequest &request) = 0;
+};
+
+// Qt's own file dialog with the request's settings.
+class QtFileDialogs : public FileDialogs {
+public:
+    QString ask(QWidget *parent, const FileDialogRequest &request) override;
+};
+
+// "Ini files (*.ini)|*.ini|All files|*.*" -> "Ini files (*.ini);;All files (*.*)"
+QString qtFilter(const QString &filter);

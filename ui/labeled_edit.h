@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLineEdit>
+
+class QLabel;
+
+// A read-only edit with its label on the left, outside its own geometry: the label lives in
+// the same parent and follows the edit when it moves.
+class LabeledEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString labelText READ labelText WRITE setLabelText)
+
+public:
+    explicit LabeledEdit(QWidget *parent = nullptr);
+    QString labelText() const;
+    void setLabelText(const QString &text);
+    QLabel *label() const { return lbl; }
+
+protected:
+    void moveEvent(QMoveEvent *) override;
+
+private:
+    void placeLabel();
+    QLabel *lbl;
+};
