@@ -1,0 +1,203 @@
+#include "atomic_file.h"
+#include "error.h"
+#include "fractal_file.h"
+#include "ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace zevok;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SepControls : NullControls {
+    char sep = '.';
+    int functionIndex = 0;
+    char decimalSeparator() override { return sep; }
+    void setFunctionIndex(int i) override { functionIndex = i; }
+};
+
+struct Fixture {
+    SepControls controls;
+    Explorer e { controls };
+    fs::path dir = fs::temp_directory_path() / ("zevok_ff_" + std::to_string(::getpid()));
+    Fixture()
+    {
+        e.FormCreateState(".");
+        fs::create_directories(dir);
+    }
+    ~Fixture()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const char *name) { return (dir / name).string(); }
+};
+
+int countLines(const std::string &s, const char *needle)
+{
+    int n = 0;
+    for (std::size_t p = s.find(needle); p != std::string::npos; p = s.find(needle, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(FractalFile, SaveRightAfterStart)
+{
+    Fixture f;
+    const std::string text = fractalFileText(f.e, "");
+    const std::string head = "[Function]\r\nIndex=0\r\n"
+                             "[ValuesThisIteration]\r\nTopX=1.5\r\nBottomX=-2.5\r\nTopY=1.5\r\n"
+                             "BottomY=-1.5\r\ndx=0.005\r\ndy=0.005\r\n"
+                             "[ValuesNextIteration]\r\nTopX=0\r\nBottomX=0\r\nTopY=0\r\n"
+                             "BottomY=0\r\ndx=0\r\ndy=0\r\n"
+                             "[Iteraion]\r\nCount=99\r\n"
+                             "[Gradient]\r\n0R=0\r\n0G=0\r\n0B=0\r\n1R=0\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(countLines(text, "="), 1817);
+    EXPECT_EQ(countLines(text, "\r\n"), 1817 + 5);
+    const std::string tail = "600R=254\r\n600G=254\r\n600B=254\r\n";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    f.controls.sep = ',';
+    EXPECT_NE(fractalFileText(f.e, "").find("dx=0,005\r\n"), std::string::npos);
+}
+
+TEST(FractalFile, SaveOverFiles)
+{
+    Fixture f;
+    const std::string fresh = fractalFileText(f.e, "");
+    f.e.thisIteration.TopX = 0.25;
+    f.e.maxIteration = 300;
+    // Over an existing fractal file every value is replaced in place.
+    EXPECT_EQ(fractalFileText(f.e, fresh), fractalFileText(f.e, ""));
+    // Over an INI file of another kind its sections stay and ours follow.
+    const std::string other = "; settings\r\n[Window]\r\nWidth=640\r\n\r\n[Recent]\r\nFile1=a.ini";
+    const std::string text = fractalFileText(f.e, other);
+    EXPECT_EQ(text.substr(0, other.size() + 2), other + "\r\n");
+    EXPECT_EQ(text.substr(other.size() + 2), fractalFileText(f.e, ""));
+}
+
+TEST(FractalFile, RoundTripOfEveryField)
+{
+    Fixture f;
+    f.e.functionIndex = 1;
+    f.e.thisIteration = { -0.123456789012345, -0.2, 0.75, 1e-7, 0.333333333333333, 5e-5 };
+    f.e.nextIteration = { 2.5, -1.25, 3e20, -4e-9, 0.0025, 0.0033 };
+    f.e.maxIteration = 599;
+    f.e.VelvetGreen1Click();
+    const std::string file = f.path("round.ini");
+    savetofile(f.e, file);
+
+    Fixture g;
+    loadfromfile(g.e, file);
+    EXPECT_EQ(g.e.functionIndex, 1);
+    EXPECT_EQ(g.controls.functionIndex, 1);
+    EXPECT_EQ(g.e.thisIteration, f.e.thisIteration); // these survive 15 digits
+    EXPECT_EQ(g.e.nextIteration, f.e.nextIteration);
+    EXPECT_EQ(g.e.maxIteration, 599);
+    EXPECT_TRUE(g.e.gradientTable == f.e.gradientTable);
+}
+
+TEST(FractalFile, MissingAndMalformed)
+{
+    struct Case {
+        const char *name, *text;
+        int function, maxIteration;
+        double topX;
+        TColor entry5;
+    } cases[] = {
+        { "missing file", nullptr, 0, 99, 0, 0 },
+        { "empty", "", 0, 99, 0, 0 },
+        { "misspelt section", "[Iteration]\r\nCount=10\r\n", 0, 99, 0, 0 },
+        { "Count 1000", "[Iteraion]\r\nCount=1000\r\n", 0, 599, 0, 0 },
+        { "Count 0", "[Iteraion]\r\nCount=0\r\n", 0, 1, 0, 0 },
+        { "Count -5", "[Iteraion]\r\nCount=-5\r\n", 0, 1, 0, 0 },
+        { "Index 1", "[Function]\r\nIndex=1\r\n[ValuesThisIteration]\r\nTopX=7\r\n", 1, 99, 7, 0 },
+        { "Index 7", "[Function]\r\nIndex=7\r\n", -1, 99, 0, 0 },
+        { "hex and wrapped channels",
+            "[Gradient]\r\n5R=0x10\r\n5G=256\r\n5B=-1\r\n", 0, 99, 0, rgbColor(16, 0, 255) },
+        { "malformed float", "[ValuesThisIteration]\r\nTopX=1.5.5\r\n", 0, 99, 0, 0 },
+        { "lower case names", "[valuesthisiteration]\r\ntopx = 2.5\r\n", 0, 99, 2.5, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.e.GreenLime1Click();
+        if (c.text)
+            loadFractalText(f.e, c.text);
+        else
+            loadfromfile(f.e, f.path("does-not-exist.ini"));
+        EXPECT_EQ(f.e.functionIndex, c.function);
+        EXPECT_EQ(f.e.maxIteration, c.maxIteration);
+        EXPECT_EQ(f.e.thisIteration.TopX, c.topX);
+        EXPECT_EQ(f.e.gradientTable[5], c.entry5);
+        EXPECT_EQ(f.e.gradientTable[600], 0u);
+    }
+}
+
+TEST(FractalFile, OverflowLeavesTheStateWhole)
+{
+    Fixture f;
+    f.e.BlackRed1Click();
+    const TIterationWindow view = f.e.thisIteration;
+    const GradientTable table = f.e.gradientTable;
+    try {
+        loadFractalText(f.e,
+            "[Function]\r\nIndex=1\r\n[ValuesThisIteration]\r\nTopX=5\r\n"
+            "[ValuesNextIteration]\r\ndx=1E400\r\n[Iteraion]\r\nCount=5\r\n");
+        FAIL() << "no error";
+    } catch (const PlatformError &e) {
+        EXPECT_STREQ(e.what(), "Floating point overflow");
+    }
+    EXPECT_EQ(f.e.functionIndex, 0);
+    EXPECT_EQ(f.e.thisIteration, view);
+    EXPECT_EQ(f.e.maxIteration, 99);
+    EXPECT_TRUE(f.e.gradientTable == table);
+}
+
+TEST(FractalFile, OtherLocaleLoads)
+{
+    Fixture f;
+    f.controls.sep = ',';
+    const std::string file = f.path("comma.ini");
+    savetofile(f.e, file);
+    Fixture g; // reads with '.'
+    loadfromfile(g.e, file);
+    EXPECT_EQ(g.e.thisIteration, f.e.thisIteration);
+}
+
+TEST(FractalFile, UnwritableTargetKeepsTheOldFile)
+{
+    Fixture f;
+    const std::string file = f.path("ro.ini");
+    writeFileOrThrow(file, "[Keep]\r\nme=1\r\n");
+    ::chmod(file.c_str(), 0444);
+    for (const std::string &target : { file, f.path("no/such/dir/x.ini") }) {
+        try {
+            savetofile(f.e, target);
+            FAIL() << "no error for " << target;
+        } catch (const PlatformError &e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + target);
+        }
+    }
+    EXPECT_EQ(readWholeFile(file), "[Keep]\r\nme=1\r\n");
+    EXPECT_FALSE(fs::exists(f.path("no")));
+}
+
+TEST(FractalFile, HostileInputLoadsWithinTheDefaults)
+{
+    std::string hostile(std::size_t(1) << 20, 'x');
+    hostile += std::string("\0\0[Gradient]\0\r\n0R=\0 12\r\n", 24);
+    for (int i = 0; i < 5000; ++i)
+        hostile += "[S" + std::to_string(i) + "]\r\nk=v\r\n";
+    hostile += "[Iteraion]\nCount=0x7fffffff\n";
+    Fixture f;
+    loadFractalText(f.e, hostile);
+    EXPECT_EQ(f.e.maxIteration, 599);
+    EXPECT_GE(f.e.maxIteration, 1);
+}
+
+} // namespace
