@@ -1,0 +1,376 @@
+#include "U1.h"
+#include "fakes.h"
+#include "error.h"
+#include "fractal_file.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using zevok::Explorer;
+
+class tst_U1 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> w;
+    FakeDialogs dialogs;
+    FakePrinting printer;
+    std::unique_ptr<ErrorCatcher> errors;
+    QTemporaryDir dir;
+
+    template <class T>
+    T *child(const char *name)
+    {
+        T *c = w->findChild<T *>(name);
+        if (!c)
+            qFatal("no child %s", name);
+        return c;
+    }
+    QString text(const char *edit) { return child<QLineEdit>(edit)->text(); }
+    QString panel(int n) { return child<QLabel>(qPrintable(QString("StatusPanel%1").arg(n)))->text(); }
+    QAction *action(const char *name) { return child<QAction>(name); }
+    QStringList memo() { return child<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
+    QString path(const char *name) { return dir.filePath(name); }
+    // A pump that processes events and acts at the n-th row.
+    void actAtPump(int k, std::function<void()> act)
+    {
+        auto n = std::make_shared<int>(0);
+        w->explorer().pump = [n, k, act] {
+            QCoreApplication::processEvents();
+            if (++*n == k)
+                act();
+        };
+    }
+    void click(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    void sendMouse(QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPoint p)
+    {
+        QWidget *img = child<QWidget>("Image1");
+        QMouseEvent ev(type, QPointF(p), img->mapToGlobal(QPointF(p)), b, held, Qt::NoModifier);
+        QApplication::sendEvent(img, &ev);
+    }
+
+private slots:
+    void init()
+    {
+        errors = std::make_unique<ErrorCatcher>();
+        w = std::make_unique<TForm1>(TForm1::Options { false });
+        dialogs = FakeDialogs {};
+        w->setFileDialogs(&dialogs);
+        w->setPrinting(&printer);
+    }
+    void cleanup() { w.reset(); }
+
+    void startState()
+    {
+        QCOMPARE(w->windowTitle(), QString("Ruvid Fractal v.0.9.0.0"));
+        const char *fields[] = { "1.5", "-2.5", "1.5", "-1.5", "0.005", "0.005", "0", "0", "0",
+            "0", "0", "0" };
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(text(qPrintable(QString("LabeledEdit%1").arg(i + 3))), QString(fields[i]));
+        QCOMPARE(child<SpinEdit>("SpinEdit1")->text(), QString("100"));
+        QCOMPARE(child<QComboBox>("ComboBox1")->currentText(), QString("Mandelbrot x^2"));
+        QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 0);
+        QCOMPARE(text("LabeledEdit1"), QString());
+        QCOMPARE(text("LabeledEdit2"), QString());
+        QCOMPARE(child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+        QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+        QVERIFY(child<QPushButton>("Button1")->isEnabled());
+        for (const char *a : { "ImageEnhacement1", "InversiveImageEnhancement1", "Blurry1", "ColorBlur1" })
+            QVERIFY2(!action(a)->isEnabled(), a);
+        for (const char *a : { "Open1", "Save1", "SaveImage1", "PrintImage1", "Exit1",
+                 "GradientSetting1", "BlackRed1", "AboutProgram1" })
+            QVERIFY2(action(a)->isEnabled(), a);
+        const char *panels[] = { "Status:", "Idle", "Cursor Position:", "(100, 100)",
+            "Pixel Color:", "(255,255,255)", "Pixel Iteration:", "" };
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(panel(i), QString(panels[i]));
+        QCOMPARE(w->size(), w->minimumSize());
+        QCOMPARE(w->centralWidget()->size(), QSize(1006, 625));
+        QCOMPARE(child<QWidget>("Image1")->geometry(), QRect(0, 2, 800, 600));
+        QCOMPARE(child<QLineEdit>("LabeledEdit3")->accessibleName(), QString("Top X:"));
+        QCOMPARE(child<QPushButton>("Button2")->accessibleName(), QString("Itarate next iteration"));
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w->explorer().Image2.pixel(5, 0), zevok::rgbColor(254, 254, 254));
+        QCOMPARE(w->explorer().Image1.pixel(400, 300), zevok::rgbColor(255, 255, 255));
+    }
+
+    void iterateRendersTheDefaultView()
+    {
+        click("Button1");
+        QCOMPARE((*w->explorer().iterationMap)[500][300], 100);
+        QCOMPARE(text("LabeledEdit1"), QString("100"));
+        QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 100);
+        QCOMPARE(panel(1), QString("Idle"));
+        QCOMPARE(child<QPushButton>("Button1")->text(), QString("&Iterate"));
+        QVERIFY(action("Blurry1")->isEnabled());
+        QCOMPARE(memo().first(), QString("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c"));
+        QCOMPARE(memo().size(), 8);
+    }
+
+    void stopFromInsideThePump()
+    {
+        QString captionDuring;
+        actAtPump(10, [&] {
+            captionDuring = child<QPushButton>("Button1")->text();
+            click("Button1");
+        });
+        click("Button1");
+        QCOMPARE(captionDuring, QString("&Stop"));
+        QVERIFY(w->explorer().Image1 == zevok::Bitmap(800, 600));
+        QVERIFY(*w->explorer().iterationMap == zevok::IterationMap {});
+        QCOMPARE(text("LabeledEdit1"), QString("Process Stopped"));
+        QCOMPARE(text("LabeledEdit2"), QString("Process Stopped"));
+        QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 0);
+    }
+
+    void changeOfFunctionRendersItsDefaultView()
+    {
+        auto *combo = child<QComboBox>("ComboBox1");
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QCOMPARE(text("LabeledEdit4"), QString("-2"));
+        QCOMPARE(text("LabeledEdit3"), QString("2"));
+        QCOMPARE(memo().first(), QString("Drawing Mandelbrot4 f(x) = f(x-1)^4 + c"));
+        // Typed text selects no function: nothing is drawn or logged.
+        QTest::keyClicks(combo->lineEdit(), "z");
+        QCOMPARE(w->explorer().functionIndex, -1);
+        QCOMPARE(memo().size(), 8);
+    }
+
+    void spinEditLimitRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("maxIteration");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("5000 -> 600") << "5000" << 599 << "600";
+        QTest::newRow("1 -> 2") << "1" << 1 << "2";
+        QTest::newRow("0 -> 2") << "0" << 1 << "2";
+        QTest::newRow("no number stays") << "-" << 1 << "-";
+        QTest::newRow("in range") << "250" << 249 << "250";
+    }
+    void spinEditLimitRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, maxIteration);
+        QFETCH(QString, shown);
+        auto *spin = child<SpinEdit>("SpinEdit1");
+        spin->lineEdit()->clear();
+        QTest::keyClicks(spin->lineEdit(), typed);
+        QCOMPARE(spin->text(), typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(spin->lineEdit(), &out);
+        QCOMPARE(w->explorer().maxIteration, maxIteration);
+        QCOMPARE(spin->text(), shown);
+    }
+
+    void errorBoxTextRule()
+    {
+        QCOMPARE(QString::fromStdString(zevok::errorBoxText("Stream write error")),
+            QString("Stream write error."));
+        QCOMPARE(QString::fromStdString(zevok::errorBoxText("Done.")), QString("Done."));
+        QCOMPARE(QString::fromStdString(zevok::errorBoxText("(x)")), QString("(x)"));
+        dialogs.answers = { path("missing/dir/log.txt") };
+        click("Button4");
+        QCOMPARE(errors->boxes.size(), 1);
+        QVERIFY(errors->boxes[0].startsWith("Cannot create file \"" + path("missing/dir/log.txt") + "\". "));
+        QVERIFY(errors->boxes[0].endsWith("."));
+        QCOMPARE(child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+    }
+
+    void zoomWithTheMouse()
+    {
+        click("Button1");
+        sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, { 200, 150 });
+        sendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, { 600, 450 });
+        QCOMPARE(panel(3), QString("(600,450)"));
+        QVERIFY(panel(5).startsWith("RGB: ("));
+        QCOMPARE(child<QWidget>("Image1")->cursor().shape(), Qt::CrossCursor);
+        sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, { 600, 450 });
+        QCOMPARE(text("LabeledEdit9"), QString("0.5"));
+        QCOMPARE(text("LabeledEdit10"), QString("-1.5"));
+        QCOMPARE(text("LabeledEdit13"), QString("0.0025"));
+        QVERIFY(child<QPushButton>("Button2")->isEnabled());
+        click("Button2");
+        QCOMPARE(text("LabeledEdit3"), QString("0.5"));
+        const QStringList log = memo();
+        QCOMPARE(log.size(), 16);
+        QCOMPARE(log[8 + 3], QString("Bottom X :-1.5"));
+    }
+
+    void saveTheLog()
+    {
+        dialogs.answers = { path("empty.txt") };
+        click("Button4");
+        QFile empty(path("empty.txt"));
+        QVERIFY(empty.open(QIODevice::ReadOnly));
+        QCOMPARE(empty.readAll(), QByteArray());
+        QCOMPARE(dialogs.requests[0].title, QString("Save log file "));
+        QCOMPARE(dialogs.requests[0].defaultExtension, QString(".txt"));
+        QCOMPARE(dialogs.requests[0].initialFolder, QDir::currentPath());
+
+        click("Button1");
+        dialogs.answers = { path("one.txt"), path("two.txt") };
+        click("Button4");
+        click("Button4");
+        QFile one(path("one.txt")), two(path("two.txt"));
+        QVERIFY(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+        const QByteArray first = one.readAll(), second = two.readAll();
+        QVERIFY(first.startsWith("Log Saved : " + path("empty.txt").toUtf8() + "\r\n"));
+        QVERIFY(first.endsWith(QByteArray(37, '-') + "\r\n"));
+        QVERIFY(!first.contains(path("one.txt").toUtf8()));
+        QVERIFY(second.contains("Log Saved : " + path("one.txt").toUtf8() + "\r\n"));
+        QCOMPARE(memo().last(), QString(37, '-'));
+        QCOMPARE(memo()[memo().size() - 2], "Log Saved : " + path("two.txt"));
+        dialogs.answers = { QString() }; // cancelled
+        const int lines = memo().size();
+        click("Button4");
+        QCOMPARE(memo().size(), lines);
+    }
+
+    void saveAndOpenAFractal()
+    {
+        action("VelvetGreen1")->trigger();
+        w->explorer().thisIteration = { -0.5, -1.0, 0.375, 0.0, 0.000625, 0.000625 };
+        dialogs.answers = { path("f.ini") };
+        action("Save1")->trigger();
+        QCOMPARE(memo().last(), QString(37, '-'));
+        QCOMPARE(memo()[0], "File Saved : " + path("f.ini"));
+        QCOMPARE(dialogs.requests[0].title, QString("Save fractal into ini file "));
+
+        action("BlackRed1")->trigger();
+        click("Button3"); // back to the default view, rendered
+        dialogs.answers = { path("f.ini") };
+        action("Open1")->trigger();
+        const QStringList log = memo();
+        const int at = log.indexOf("Loaded file : " + path("f.ini"));
+        QVERIFY(at > 0);
+        QCOMPARE(log[at + 2], QString("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c"));
+        QCOMPARE(log[at + 5], QString("Bottom X :-1"));
+        QCOMPARE(text("LabeledEdit4"), QString("-1"));
+        QCOMPARE(w->explorer().gradientTable[600], zevok::rgbColor(56, 92, 18));
+        QCOMPARE(w->explorer().Image2.pixel(3, 0), zevok::rgbColor(56, 92, 18));
+        QCOMPARE(dialogs.requests[1].title, QString("Open saved fractal stored in ini file"));
+        QVERIFY(!dialogs.requests[1].save);
+    }
+
+    void overflowInAFileChangesNothing()
+    {
+        QFile f(path("bad.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ValuesThisIteration]\r\nTopX=1E400\r\n");
+        f.close();
+        dialogs.answers = { path("bad.ini") };
+        action("Open1")->trigger();
+        QCOMPARE(errors->boxes, QStringList { "Floating point overflow." });
+        QCOMPARE(child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+        QCOMPARE(text("LabeledEdit3"), QString("1.5"));
+    }
+
+    void exportThePicture()
+    {
+        click("Button1");
+        dialogs.answers = { path("p.png") };
+        action("SaveImage1")->trigger();
+        QFile f(path("p.png"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.size(), 1920054);
+        QVERIFY(bytes.startsWith("BM"));
+        QVERIFY(dialogs.requests[0].picturePreview);
+        QCOMPARE(memo()[memo().size() - 2], "Picture Exported: " + path("p.png"));
+    }
+
+    void printToPdf_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("printerDpi");
+        QTest::addColumn<int>("screenPpi");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("3 copies at 300/96") << 3 << 300 << 96 << 3;
+        QTest::newRow("600/96") << 1 << 600 << 96 << 6;
+        QTest::newRow("720/96") << 1 << 720 << 96 << 7;
+        QTest::newRow("600/120") << 1 << 600 << 120 << 5;
+        QTest::newRow("factor 0") << 2 << 72 << 96 << 0;
+    }
+    void printToPdf()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, printerDpi);
+        QFETCH(int, screenPpi);
+        QFETCH(int, factor);
+        QCOMPARE(printScale(printerDpi, screenPpi), factor);
+        printer.copies = copies;
+        printer.printerDpi = printerDpi;
+        printer.screenPpi = screenPpi;
+        printer.pdf = path("print.pdf");
+        click("Button1");
+        action("PrintImage1")->trigger();
+        QFile f(printer.pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        QCOMPARE(int(pdf.count("/Type /Page") - pdf.count("/Type /Pages")), copies);
+        QCOMPARE(printer.printer->docName(), QString("Fraktal"));
+        QCOMPARE(memo()[memo().size() - 2], QString("Picture send for print."));
+    }
+
+    void noPrinterInstalled()
+    {
+        printer.installed = false;
+        action("PrintImage1")->trigger();
+        QCOMPARE(errors->messages, QStringList { QString::fromUtf8("Není nainstalována žádná tiskárna") });
+        QCOMPARE(child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+    }
+
+    void filtersAreWired()
+    {
+        click("Button1");
+        action("ImageEnhacement1")->trigger();
+        action("InversiveImageEnhancement1")->trigger();
+        action("Blurry1")->trigger();
+        action("ColorBlur1")->trigger();
+        const QStringList log = memo();
+        QCOMPARE(log.mid(8), (QStringList { "Apply Automatic Image Enhancemet", QString(37, '-'),
+                                 "Apply Inverse Image Enhancemet", QString(37, '-'), "Apply Blurry",
+                                 QString(37, '-'), "Apply Color Blur", QString(37, '-') }));
+        QCOMPARE(text("LabeledEdit2"), QString("Don't Iterate"));
+        QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    }
+
+    void exitDuringARenderLetsItFinish()
+    {
+        w->show();
+        bool visibleAfterExit = false;
+        actAtPump(5, [&] {
+            action("Exit1")->trigger();
+            visibleAfterExit = w->isVisible();
+        });
+        click("Button1");
+        QVERIFY(visibleAfterExit);
+        QCOMPARE((*w->explorer().iterationMap)[500][300], 100); // the render ran to its end
+        QCoreApplication::processEvents();
+        QVERIFY(!w->isVisible());
+    }
+
+    void aboutBoxShowsTheVersion()
+    {
+        QString version;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            version = box->findChild<QLineEdit *>("LabeledEdit4")->text();
+            box->close();
+        });
+        action("AboutProgram1")->trigger();
+        QCOMPARE(version, QString("0.9.0.0"));
+    }
+};
+
+QTEST_MAIN(tst_U1)
+#include "tst_U1.moc"
