@@ -67,4 +67,14 @@ BENCHMARK_CAPTURE(baseline, x2_inside_599, 0, Inside, 599)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(fullRender, x4_inside_599, 1, Inside, 599, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(baseline, x4_inside_599, 1, Inside, 599)->Unit(benchmark::kMillisecond);
 
+// The same renders with worker threads: 2, and one per core (0).
+BENCHMARK_CAPTURE(fullRender, x2_default_599_threads2, 0, DefaultX2, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x2_default_599_all, 0, DefaultX2, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_default_599_threads2, 1, DefaultX4, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_default_599_all, 1, DefaultX4, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x2_inside_599_threads2, 0, Inside, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x2_inside_599_all, 0, Inside, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_inside_599_threads2, 1, Inside, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_inside_599_all, 1, Inside, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK_MAIN();

@@ -1,9 +1,10 @@
-// zevok-render: renders a view exactly as the window does, without a window.
+// zevok-render: renders a view or a fractal file exactly as the window does, without a window.
 #include "atomic_file.h"
 #include "bmp.h"
 #include "error.h"
 #include "explorer.h"
 #include "float_text.h"
+#include "fractal_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,18 +16,26 @@ using namespace zevok;
 
 namespace {
 
-const char *Usage = "usage: zevok-render [--function x2|x4] "
+const char *Usage = "usage: zevok-render [FRACTAL.ini] [--info] [--function x2|x4] "
                     "[--view TOPX,BOTTOMX,TOPY,BOTTOMY,DX,DY] [--max-iteration N] "
-                    "[--threads N] [-o OUT.bmp] [--map OUT.map]";
+                    "[--filter auto|inverse|blurry|colorblur]... [--threads N] [-o OUT.bmp] "
+                    "[--map OUT.map] [--save OUT.ini] [--log OUT.txt]";
+
+enum class Filter { Auto, Inverse, Blurry, ColorBlur };
 
 struct Options {
-    int function = 0;
+    std::string fractalFile;
+    bool info = false;
+    int function = -2; // -2: not given
     bool viewGiven = false;
     TIterationWindow view;
-    int maxIteration = 99;
+    int maxIteration = -1; // -1: not given
     int threads = 0;
-    std::string out = "zevok-render.bmp";
+    std::vector<Filter> filters;
+    std::string out;
     std::string map;
+    std::string save;
+    std::string log;
 };
 
 [[noreturn]] void usage()
@@ -91,14 +100,38 @@ Options parseArgs(int argc, char **argv)
         } else if (a == "--threads") {
             if (!parseInt(value(), 0, 1024, o.threads))
                 usage();
+        } else if (a == "--filter") {
+            const std::string_view f = value();
+            if (f == "auto")
+                o.filters.push_back(Filter::Auto);
+            else if (f == "inverse")
+                o.filters.push_back(Filter::Inverse);
+            else if (f == "blurry")
+                o.filters.push_back(Filter::Blurry);
+            else if (f == "colorblur")
+                o.filters.push_back(Filter::ColorBlur);
+            else
+                usage();
+        } else if (a == "--info") {
+            o.info = true;
         } else if (a == "-o") {
             o.out = value();
         } else if (a == "--map") {
             o.map = value();
+        } else if (a == "--save") {
+            o.save = value();
+        } else if (a == "--log") {
+            o.log = value();
+        } else if (!a.empty() && a[0] != '-' && o.fractalFile.empty()) {
+            o.fractalFile = a;
         } else {
             usage();
         }
     }
+    if (o.info && o.fractalFile.empty())
+        usage();
+    if (o.out.empty() && !o.info)
+        o.out = "zevok-render.bmp";
     return o;
 }
 
@@ -109,27 +142,86 @@ std::string_view mapBytes(const IterationMap &m)
     return { reinterpret_cast<const char *>(m.data()), sizeof m };
 }
 
+void printInfo(Explorer &e)
+{
+    const char *keys[6] = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
+    std::printf("Index=%d\n", e.functionIndex);
+    for (const char *section : { "ValuesThisIteration", "ValuesNextIteration" }) {
+        const TIterationWindow &w
+            = section[6] == 'T' ? e.thisIteration : e.nextIteration;
+        const double v[6] = { w.TopX, w.BottomX, w.TopY, w.BottomY, w.dx, w.dy };
+        for (int i = 0; i < 6; ++i)
+            std::printf("%s.%s=%s\n", section, keys[i], formatFloat(v[i], '.').c_str());
+    }
+    std::printf("Count=%d\n", e.maxIteration);
+    for (int i = 0; i <= 600; ++i) {
+        const TColor c = e.gradientTable[i];
+        std::printf("Gradient.%d=%d,%d,%d\n", i, redOf(c), greenOf(c), blueOf(c));
+    }
+}
+
+int run(const Options &o)
+{
+    NullControls controls;
+    Explorer e(controls);
+    e.FormCreateState(".");
+    e.renderThreads = o.threads;
+    if (!o.fractalFile.empty()) {
+        loadfromfile(e, o.fractalFile);
+        e.addLogLine("Loaded file : " + o.fractalFile);
+        e.endMemoWrite();
+    }
+    if (o.function != -2) {
+        e.functionIndex = o.function;
+        if (!o.viewGiven && o.fractalFile.empty())
+            e.thisIteration = *e.defaultView(o.function);
+    }
+    if (o.viewGiven)
+        e.thisIteration = o.view;
+    if (o.maxIteration > 0)
+        e.maxIteration = o.maxIteration;
+    if (o.info) {
+        printInfo(e);
+        return 0;
+    }
+    e.Button1Click();
+    for (Filter f : o.filters) {
+        switch (f) {
+        case Filter::Auto: e.ImageEnhacement1Click(); break;
+        case Filter::Inverse: e.InversiveImageEnhancement1Click(); break;
+        case Filter::Blurry: e.Blurry1Click(); break;
+        case Filter::ColorBlur: e.ColorBlur1Click(); break;
+        }
+    }
+    saveBmp(e.Image1, o.out);
+    e.addLogLine("Picture Exported: " + o.out);
+    e.endMemoWrite();
+    if (!o.map.empty())
+        writeFileOrThrow(o.map, mapBytes(*e.iterationMap));
+    if (!o.save.empty()) {
+        savetofile(e, o.save);
+        e.addLogLine("File Saved : " + o.save);
+        e.endMemoWrite();
+    }
+    if (!o.log.empty()) {
+        std::string text;
+        for (const std::string &line : e.log)
+            text += line + "\r\n";
+        writeFileOrThrow(o.log, text);
+    }
+    std::printf("%s\n", o.out.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const Options o = parseArgs(argc, argv);
-    NullControls controls;
-    Explorer e(controls);
-    e.FormCreateState(".");
-    e.renderThreads = o.threads;
-    e.functionIndex = o.function;
-    e.thisIteration = o.viewGiven ? o.view : *e.defaultView(o.function);
-    e.maxIteration = o.maxIteration;
-    e.Button1Click();
     try {
-        saveBmp(e.Image1, o.out);
-        if (!o.map.empty())
-            writeFileOrThrow(o.map, mapBytes(*e.iterationMap));
+        return run(o);
     } catch (const PlatformError &err) {
         std::fprintf(stderr, "zevok-render: %s\n", errorBoxText(err.what()).c_str());
         return 1;
     }
-    std::printf("%s\n", o.out.c_str());
-    return 0;
 }

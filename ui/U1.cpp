@@ -37,6 +37,7 @@ TForm1::TForm1(Options opts)
     ComboBox1->setCurrentIndex(0);
     setFixedSize(sizeHint());
     fractal.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    fractal.renderThreads = 0; // one per core
     connectHandlers();
     FormCreate();
 }

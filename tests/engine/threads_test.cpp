@@ -1,0 +1,104 @@
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+using namespace zevok;
+
+namespace {
+
+struct ViewCase {
+    const char *name;
+    int function;
+    TIterationWindow view;
+    int maxIteration;
+};
+
+const ViewCase viewCases[] = {
+    { "x2 default 99", 0, { 1.5, -2.5, 1.5, -1.5, 0.005, 0.005 }, 99 },
+    { "x2 default 599", 0, { 1.5, -2.5, 1.5, -1.5, 0.005, 0.005 }, 599 },
+    { "x4 default 250", 1, { 2, -2, 1.5, -1.5, 0.005, 0.005 }, 250 },
+    { "x2 seahorse 400", 0, { -0.74, -0.75, 0.105, 0.0975, 1.25e-5, 1.25e-5 }, 400 },
+    { "x4 edge 1", 1, { 0.8, 0.4, 0.6, 0.3, 0.0005, 0.0005 }, 1 },
+};
+
+struct RenderResult {
+    Bitmap picture;
+    IterationMap map;
+    std::vector<std::string> log;
+    std::string percentage, iterations;
+};
+
+RenderResult render(const ViewCase &c, int threads, std::function<void(Fixture &, int)> atPump = nullptr)
+{
+    Fixture f;
+    f.e.renderThreads = threads;
+    f.e.functionIndex = c.function;
+    f.e.thisIteration = c.view;
+    f.e.maxIteration = c.maxIteration;
+    if (atPump)
+        f.onPump = [&f, atPump](int n) { atPump(f, n); };
+    f.e.Button1Click();
+    return { f.e.Image1, *f.e.iterationMap, f.e.log, f.rec.edits[1], f.rec.edits[2] };
+}
+
+void expectSame(const RenderResult &a, const RenderResult &b)
+{
+    EXPECT_TRUE(a.picture == b.picture);
+    EXPECT_TRUE(a.map == b.map);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.percentage, b.percentage);
+    EXPECT_EQ(a.iterations, b.iterations);
+}
+
+TEST(Threads, SameMapAndPictureWithAnyNumberOfThreads)
+{
+    for (const auto &c : viewCases) {
+        const RenderResult single = render(c, 1);
+        for (int threads : { 2, 3, 16, 0 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            expectSame(render(c, threads), single);
+        }
+    }
+}
+
+TEST(Threads, StopAtRowK)
+{
+    const auto stopAt = [](int k) {
+        return [k](Fixture &f, int n) {
+            if (n == k)
+                f.e.Button1Click();
+        };
+    };
+    for (int k : { 1, 77, 600 }) {
+        SCOPED_TRACE(k);
+        expectSame(render(viewCases[1], 8, stopAt(k)), render(viewCases[1], 1, stopAt(k)));
+    }
+}
+
+TEST(Threads, LimitChangeAtRowK)
+{
+    // Rows already computed ahead under the old limit are computed again.
+    for (int newSpin : { 20, 600 }) {
+        const auto change = [newSpin](Fixture &f, int n) {
+            if (n == 123)
+                f.e.SpinEdit1Exit(newSpin);
+        };
+        SCOPED_TRACE(newSpin);
+        expectSame(render(viewCases[1], 8, change), render(viewCases[1], 1, change));
+    }
+}
+
+TEST(Threads, NestedRenderHasItsOwnWorkers)
+{
+    const auto nested = [](Fixture &f, int n) {
+        if (n == 5) {
+            f.e.Button1Click(); // Stop
+            f.e.functionIndex = 1;
+            f.e.thisIteration = viewCases[2].view;
+            f.e.Button1Click(); // a new render, nested in the stopped one
+        }
+    };
+    expectSame(render(viewCases[1], 6, nested), render(viewCases[1], 1, nested));
+}
+
+} // namespace
