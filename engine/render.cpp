@@ -44,7 +44,7 @@ void Explorer::render(const char *firstLine, double BottomX, double BottomY, dou
     // Only the points the map can hold are computed; the program always passes 800 x 600.
     const int columns = W + 1 < MapWidth ? W + 1 : MapWidth;
     const int rows = H + 1 < MapHeight ? H + 1 : MapHeight;
-    RowSource<Power> source(BottomX, BottomY, dx, dy, columns, rows, renderThreads);
+    RowSource<Power> source(BottomX, BottomY, dx, dy, columns, rows, renderThreads, maxIteration);
 
     // Colours by count for the limit in force; rebuilt when the limit changes mid-render.
     std::array<std::uint32_t, MapHeight + 1> colorOf;

@@ -4,20 +4,23 @@
 #include "types.h"
 
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace zevok {
 
-// The number of threads a render uses: 0 asks for one per core.
+// The number of threads a render uses: 0 asks for one per core this process may run on.
 inline int renderThreadCount(int requested)
 {
     if (requested > 0)
         return requested;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? int(n) : 1;
 }
@@ -27,16 +30,18 @@ inline int renderThreadCount(int requested)
 // to double, so the last column's real part may differ from TopX in its last bits.
 //
 // With more than one thread, workers compute the rows after the one being committed into a
-// bounded ring; the committing thread takes each row when it is ready, or computes it itself
-// when no worker has claimed it. A row computed under a limit that is no longer current is
+// bounded ring; the committing thread takes each row when it is ready, or computes rows
+// itself while it waits. Claims and hand-overs are atomic, so no thread queues on a lock. A row computed under a limit that is no longer current is
 // computed again, so the counts are those of the one-thread path in every case.
 template <int Power>
 class RowSource {
 public:
+    // maxIteration: the limit when the render starts, which the workers begin with.
     RowSource(double BottomX, double BottomY, double dx, double dy, int columns, int rows,
-        int threads)
+        int threads, int maxIteration)
         : columns(columns)
         , rows(rows)
+        , limit(maxIteration)
     {
         double Re = BottomX;
         for (int c = 0; c < columns; ++c) {
@@ -65,28 +70,28 @@ public:
     // The counts of row r under the limit maxIteration; valid until the next call.
     const std::int32_t *row(int r, int maxIteration)
     {
-        if (!ring || stopped) {
+        if (!ring || stopped.load(std::memory_order_relaxed)) {
             escapeRow<Power>(re.data(), columns, im[r], maxIteration, own.data());
             return own.data();
         }
+        limit.store(maxIteration, std::memory_order_relaxed);
+        // The rows before r are committed: their slots are free for the workers again.
+        released.store(r, std::memory_order_release);
+        released.notify_all();
         Slot &s = ring[std::size_t(r % ringSize)];
-        {
-            std::unique_lock lock(m);
-            limit = maxIteration;
-            released = r; // the rows before r are committed: their slots are free again
-            wake.notify_all();
-            // While row r is not ready, this thread computes rows like a worker: row r itself
-            // when nobody has claimed it, else the next free row ahead.
-            while (!(s.row == r && s.ready)) {
-                if (nextRow <= r) {
-                    nextRow = r;
-                    computeNext(lock);
-                } else if (nextRow < rows && nextRow < released + ringSize) {
-                    computeNext(lock);
-                } else {
-                    done.wait(lock);
-                }
+        // Until row r is ready this thread computes rows too: row r itself when nobody has
+        // claimed it, else the next free row ahead.
+        for (;;) {
+            const int ready = s.readyRow.load(std::memory_order_acquire);
+            if (ready == r)
+                break;
+            int k = nextRow.load(std::memory_order_relaxed);
+            if (k < rows && k < r + ringSize) {
+                if (nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
+                    compute(k);
+                continue;
             }
+            waitForChange(s.readyRow, ready);
         }
         if (s.limit != maxIteration)
             escapeRow<Power>(re.data(), columns, im[r], maxIteration, s.counts.data());
@@ -98,11 +103,9 @@ public:
     {
         if (workers.empty())
             return;
-        {
-            std::lock_guard lock(m);
-            stopped = true;
-        }
-        wake.notify_all();
+        stopped.store(true);
+        released.fetch_add(1); // wakes the workers that wait for a free slot
+        released.notify_all();
         for (std::thread &t : workers)
             t.join();
         workers.clear();
@@ -111,42 +114,53 @@ public:
 private:
     struct Slot {
         std::array<std::int32_t, MapWidth> counts;
-        int row = -1;
         int limit = 0;
-        bool ready = false;
+        std::atomic<int> readyRow { -1 }; // the row whose counts the slot holds
     };
 
-    // Claims the next row and computes it into its slot, unlocked meanwhile.
-    void computeNext(std::unique_lock<std::mutex> &lock)
+    // Rows take a fraction of a millisecond, less than a sleeping thread can take to wake up
+    // again on a busy machine: spin a little before sleeping.
+    static void waitForChange(const std::atomic<int> &value, int old)
     {
-        const int r = nextRow++;
-        const int lim = limit;
-        Slot &s = ring[std::size_t(r % ringSize)];
-        s.row = r;
-        s.ready = false;
-        lock.unlock();
-        escapeRow<Power>(re.data(), columns, im[r], lim, s.counts.data());
-        lock.lock();
+        for (int i = 0; i < 20000; ++i) {
+            if (value.load(std::memory_order_acquire) != old)
+                return;
+            __builtin_ia32_pause();
+        }
+        value.wait(old, std::memory_order_acquire);
+    }
+
+    void compute(int k)
+    {
+        Slot &s = ring[std::size_t(k % ringSize)];
+        const int lim = limit.load(std::memory_order_relaxed);
+        escapeRow<Power>(re.data(), columns, im[k], lim, s.counts.data());
         s.limit = lim;
-        s.ready = true;
-        done.notify_all();
+        s.readyRow.store(k, std::memory_order_release);
+        s.readyRow.notify_one();
     }
 
     void work()
     {
-        std::unique_lock lock(m);
         for (;;) {
-            wake.wait(lock, [&] {
-                return stopped || (nextRow < rows && nextRow < released + ringSize);
-            });
-            if (stopped)
+            if (stopped.load(std::memory_order_relaxed))
                 return;
-            computeNext(lock);
+            int k = nextRow.load(std::memory_order_relaxed);
+            if (k >= rows)
+                return;
+            const int free = released.load(std::memory_order_acquire);
+            if (k >= free + ringSize) {
+                waitForChange(released, free);
+                continue;
+            }
+            if (nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
+                compute(k);
         }
     }
 
     int columns;
     int rows;
+    std::atomic<int> limit; // the limit in force, taken by each row when it is claimed
     std::array<double, MapWidth> re;
     std::array<double, MapHeight> im;
     std::array<std::int32_t, MapWidth> own;
@@ -154,13 +168,9 @@ private:
     std::unique_ptr<Slot[]> ring;
     int ringSize = 0;
     std::vector<std::thread> workers;
-    std::mutex m;
-    std::condition_variable wake; // workers: a slot is free, or the render stopped
-    std::condition_variable done; // the committing thread: a row is ready
-    int nextRow = 0; // the next row nobody has claimed
-    int released = 0; // the first row not yet committed
-    int limit = 0; // the limit in force, taken by each row when it is claimed
-    bool stopped = false;
+    std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
+    std::atomic<int> released { 0 }; // the first row not yet committed
+    std::atomic<bool> stopped { false };
 };
 
 } // namespace zevok
