@@ -358,6 +358,21 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    void decimalSeparatorFollowsTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        click("Button1");
+        dialogs.answers = { path("komma.ini") };
+        action("Save1")->trigger();
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(text("LabeledEdit3"), QString("1,5"));
+        QCOMPARE(text("LabeledEdit7"), QString("0,005"));
+        QCOMPARE(memo()[1], QString("Top X :1,5"));
+        QFile f(path("komma.ini"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("dx=0,005\r\n"));
+    }
+
     void aboutBoxShowsTheVersion()
     {
         QString version;

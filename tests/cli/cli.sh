@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# zevok-render's command line: fractal files in and out, --info, --log, and its exit codes.
+set -uo pipefail
+render=$1
+here="$(cd "$(dirname "$0")" && pwd)"
+out=$(mktemp -d)
+trap 'chmod -R u+w "$out"; rm -rf "$out"' EXIT
+cd "$out"
+fail=0
+check() { # name, condition
+  if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
+}
+
+"$render" "$here/x4_zoom.ini" --info > info.txt
+check "--info prints every key once" '[ "$(wc -l < info.txt)" = 615 ]'
+check "--info index and views" 'grep -qx "Index=1" info.txt && grep -qx "ValuesThisIteration.TopX=-0.3" info.txt'
+check "--info limit and gradient" 'grep -qx "Count=200" info.txt && grep -qx "Gradient.600=254,254,254" info.txt'
+check "--info renders nothing" '[ ! -e zevok-render.bmp ]'
+
+"$render" "$here/x4_zoom.ini" --max-iteration 50 -o a.bmp --save a.ini --log a.txt > /dev/null
+"$render" a.ini --info > saved.txt
+check "options override the loaded values" 'grep -qx "Count=50" saved.txt'
+check "the saved file keeps the loaded view" 'grep -qx "ValuesThisIteration.BottomY=0.45" saved.txt'
+check "the log holds load, render, export and save" \
+  '[ "$(grep -c -- "-------------------------------------" a.txt)" = 4 ] && head -1 a.txt | grep -q "^Loaded file : " && grep -q "^Drawing Mandelbrot4" a.txt && grep -q "^Picture Exported: a.bmp" a.txt && grep -q "^File Saved : a.ini" a.txt'
+check "log lines end with CR LF" '[ "$(grep -c $'"'"'\r$'"'"' a.txt)" = "$(wc -l < a.txt)" ]'
+
+printf '[ValuesThisIteration]\r\nTopX=1E400\r\n' > overflow.ini
+"$render" overflow.ini -o o.bmp > /dev/null 2> err.txt; code=$?
+check "a load error exits 1 with its text" '[ $code = 1 ] && grep -q "Floating point overflow." err.txt && [ ! -e o.bmp ]'
+
+"$render" --max-iteration 0 > /dev/null 2> err.txt; code=$?
+check "a bad argument exits 2 with the usage" '[ $code = 2 ] && grep -q "^usage: zevok-render" err.txt'
+"$render" --view 1,2,3 > /dev/null 2>&1; code=$?
+check "a short view is a bad argument" '[ $code = 2 ]'
+
+"$render" -o missing/dir/x.bmp > /dev/null 2> err.txt; code=$?
+check "an output in a missing folder exits 1" '[ $code = 1 ] && grep -q "Cannot create file" err.txt && [ ! -e missing ]'
+printf 'keep' > ro.bmp && chmod 444 ro.bmp
+"$render" -o ro.bmp > /dev/null 2> err.txt; code=$?
+check "a read-only output exits 1 and stays as it was" '[ $code = 1 ] && [ "$(cat ro.bmp)" = keep ] && [ "$(ls | grep -c "ro.bmp")" = 1 ]'
+exit $fail
