@@ -44,17 +44,24 @@ void TForm2::set_gradient(TColor color1, TColor color2)
     Edit2->setText(QString::fromStdString(zevok::colorToText(color2)));
     const int c1[3] = { zevok::redOf(color1), zevok::greenOf(color1), zevok::blueOf(color1) };
     const int c2[3] = { zevok::redOf(color2), zevok::greenOf(color2), zevok::blueOf(color2) };
+    putValues(c1, c2);
+    zapln_sample(1, color1);
+    zapln_sample(2, color2);
+    gradient();
+}
+
+// The spin edits first, point 1 then point 2, then the six track bars from them; each change
+// runs its handler nested.
+void TForm2::putValues(const int (&point1)[3], const int (&point2)[3])
+{
     for (int i = 0; i < 3; ++i)
-        spins1[i]->setValue(c1[i]);
+        spins1[i]->setValue(point1[i]);
     for (int i = 0; i < 3; ++i)
-        spins2[i]->setValue(c2[i]);
+        spins2[i]->setValue(point2[i]);
     for (int i = 0; i < 3; ++i)
         bars1[i]->setValue(spins1[i]->value());
     for (int i = 0; i < 3; ++i)
         bars2[i]->setValue(spins2[i]->value());
-    zapln_sample(1, color1);
-    zapln_sample(2, color2);
-    gradient();
 }
 
 void TForm2::gradient()
@@ -130,14 +137,7 @@ void TForm2::Button3Click()
         v1[i] = spins1[i]->value();
         v2[i] = spins2[i]->value();
     }
-    for (int i = 0; i < 3; ++i)
-        spins1[i]->setValue(v2[i]);
-    for (int i = 0; i < 3; ++i)
-        spins2[i]->setValue(v1[i]);
-    for (int i = 0; i < 3; ++i)
-        bars1[i]->setValue(spins1[i]->value());
-    for (int i = 0; i < 3; ++i)
-        bars2[i]->setValue(spins2[i]->value());
+    putValues(v2, v1);
     vypln_sample();
     vypln_sample2();
 }

@@ -36,6 +36,7 @@ public:
 private:
     void updatePoint(
         SpinEdit *const (&spins)[3], QSlider *const (&bars)[3], QLineEdit *edit, int sample);
+    void putValues(const int (&point1)[3], const int (&point2)[3]);
     void tracksToSpins(QSlider *const (&bars)[3], SpinEdit *const (&spins)[3]);
 
     zevok::GradientTable computedGradient {};
