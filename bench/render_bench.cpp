@@ -12,8 +12,8 @@ const TIterationWindow DefaultX2 { 1.5, -2.5, 1.5, -1.5, 0.005, 0.005 };
 const TIterationWindow DefaultX4 { 2.0, -2.0, 1.5, -1.5, 0.005, 0.005 };
 const TIterationWindow Inside { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 };
 
-void fullRender(benchmark::State &state, int function, TIterationWindow view, int maxIteration,
-    int threads)
+void fullRender(
+    benchmark::State &state, int function, TIterationWindow view, int maxIteration, int threads)
 {
     NullControls controls;
     Explorer e(controls);
@@ -68,13 +68,29 @@ BENCHMARK_CAPTURE(fullRender, x4_inside_599, 1, Inside, 599, 1)->Unit(benchmark:
 BENCHMARK_CAPTURE(baseline, x4_inside_599, 1, Inside, 599)->Unit(benchmark::kMillisecond);
 
 // The same renders with worker threads: 2, and one per core (0).
-BENCHMARK_CAPTURE(fullRender, x2_default_599_threads2, 0, DefaultX2, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fullRender, x2_default_599_all, 0, DefaultX2, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fullRender, x4_default_599_threads2, 1, DefaultX4, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fullRender, x4_default_599_all, 1, DefaultX4, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fullRender, x2_inside_599_threads2, 0, Inside, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fullRender, x2_inside_599_all, 0, Inside, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fullRender, x4_inside_599_threads2, 1, Inside, 599, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fullRender, x4_inside_599_all, 1, Inside, 599, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x2_default_599_threads2, 0, DefaultX2, 599, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x2_default_599_all, 0, DefaultX2, 599, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_default_599_threads2, 1, DefaultX4, 599, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_default_599_all, 1, DefaultX4, 599, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x2_inside_599_threads2, 0, Inside, 599, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x2_inside_599_all, 0, Inside, 599, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_inside_599_threads2, 1, Inside, 599, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fullRender, x4_inside_599_all, 1, Inside, 599, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

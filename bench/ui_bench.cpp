@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>

@@ -147,8 +147,7 @@ void printInfo(Explorer &e)
     const char *keys[6] = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
     std::printf("Index=%d\n", e.functionIndex);
     for (const char *section : { "ValuesThisIteration", "ValuesNextIteration" }) {
-        const TIterationWindow &w
-            = section[6] == 'T' ? e.thisIteration : e.nextIteration;
+        const TIterationWindow &w = section[6] == 'T' ? e.thisIteration : e.nextIteration;
         const double v[6] = { w.TopX, w.BottomX, w.TopY, w.BottomY, w.dx, w.dy };
         for (int i = 0; i < 6; ++i)
             std::printf("%s.%s=%s\n", section, keys[i], formatFloat(v[i], '.').c_str());
@@ -187,10 +186,18 @@ int run(const Options &o)
     e.Button1Click();
     for (Filter f : o.filters) {
         switch (f) {
-        case Filter::Auto: e.ImageEnhacement1Click(); break;
-        case Filter::Inverse: e.InversiveImageEnhancement1Click(); break;
-        case Filter::Blurry: e.Blurry1Click(); break;
-        case Filter::ColorBlur: e.ColorBlur1Click(); break;
+        case Filter::Auto:
+            e.ImageEnhacement1Click();
+            break;
+        case Filter::Inverse:
+            e.InversiveImageEnhancement1Click();
+            break;
+        case Filter::Blurry:
+            e.Blurry1Click();
+            break;
+        case Filter::ColorBlur:
+            e.ColorBlur1Click();
+            break;
         }
     }
     saveBmp(e.Image1, o.out);

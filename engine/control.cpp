@@ -78,17 +78,17 @@ void Explorer::activeafteriterate()
     if (nextIteration.dx > 0)
         controls.setEnabled(Control::Button2, true);
     controls.setEnabled(Control::ComboBox1, true);
-    for (Control item : { Control::GradientSetting1, Control::BasicGradient1,
-             Control::ImageEnhacement1, Control::InversiveImageEnhancement1, Control::Blurry1,
-             Control::ColorBlur1 })
+    for (Control item :
+        { Control::GradientSetting1, Control::BasicGradient1, Control::ImageEnhacement1,
+            Control::InversiveImageEnhancement1, Control::Blurry1, Control::ColorBlur1 })
         controls.setEnabled(item, true);
     controls.setEnabled(Control::ColorSetting1, true);
     controls.setEnabled(Control::Open1, true);
 }
 
 namespace {
-constexpr Control filterGated[] = { Control::Button1, Control::Button2, Control::Button3,
-    Control::Button4, Control::ComboBox1, Control::ColorSetting1, Control::Open1 };
+    constexpr Control filterGated[] = { Control::Button1, Control::Button2, Control::Button3,
+        Control::Button4, Control::ComboBox1, Control::ColorSetting1, Control::Open1 };
 }
 
 void Explorer::inactiveall()

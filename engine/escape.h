@@ -6,8 +6,7 @@ namespace zevok {
 
 // One step of z -> z^Power + c. x and y are held as doubles between steps; each new value is
 // formed in extended precision and rounded to double when stored, terms left to right.
-template <int Power>
-inline void escapeStep(double &x, double &y, double re, double im)
+template <int Power> inline void escapeStep(double &x, double &y, double re, double im)
 {
     const long double X = x, Y = y;
     if constexpr (Power == 2) {
@@ -32,8 +31,7 @@ inline bool escaped(double x, double y)
 }
 
 // The count of one point, one step at a time: the reference the row kernel must equal.
-template <int Power>
-inline std::int32_t escapeCount(double re, double im, int maxIteration)
+template <int Power> inline std::int32_t escapeCount(double re, double im, int maxIteration)
 {
     double x = 0, y = 0;
     std::int32_t j = 0;

@@ -52,10 +52,10 @@ std::string Explorer::floatText(double v) { return formatFloat(v, controls.decim
 
 void Explorer::update_sheet()
 {
-    const double values[12] = { thisIteration.TopX, thisIteration.BottomX, thisIteration.TopY,
-        thisIteration.BottomY, thisIteration.dx, thisIteration.dy, nextIteration.TopX,
-        nextIteration.BottomX, nextIteration.TopY, nextIteration.BottomY, nextIteration.dx,
-        nextIteration.dy };
+    const double values[12]
+        = { thisIteration.TopX, thisIteration.BottomX, thisIteration.TopY, thisIteration.BottomY,
+              thisIteration.dx, thisIteration.dy, nextIteration.TopX, nextIteration.BottomX,
+              nextIteration.TopY, nextIteration.BottomY, nextIteration.dx, nextIteration.dy };
     for (int i = 0; i < 12; ++i)
         controls.setEditText(3 + i, floatText(values[i]));
     controls.setSpinValue(maxIteration + 1);
@@ -126,12 +126,12 @@ void Explorer::zakresli_gradient()
 }
 
 namespace {
-void applyPreset(Explorer &e, int i)
-{
-    const GradientPreset &p = GradientPresets[i];
-    e.basic_gradient(p.r1, p.g1, p.b1, p.r2, p.g2, p.b2);
-    e.zakresli_gradient();
-}
+    void applyPreset(Explorer &e, int i)
+    {
+        const GradientPreset &p = GradientPresets[i];
+        e.basic_gradient(p.r1, p.g1, p.b1, p.r2, p.g2, p.b2);
+        e.zakresli_gradient();
+    }
 } // namespace
 
 void Explorer::BlackRed1Click() { applyPreset(*this, 0); }

@@ -21,14 +21,14 @@ class Explorer {
 public:
     static constexpr const char *Separator = "-------------------------------------";
     static constexpr int FunctionCount = 2;
-    static constexpr const char *FunctionNames[FunctionCount] = { "Mandelbrot x^2",
-        "Mandelbrot x^4" };
+    static constexpr const char *FunctionNames[FunctionCount]
+        = { "Mandelbrot x^2", "Mandelbrot x^4" };
 
     explicit Explorer(Controls &controls);
     ~Explorer();
 
     Controls &controls;
-    std::function<void()> pump = [] { };
+    std::function<void()> pump = [] {};
 
     // Fractal state, in its declared order.
     TIterationWindow thisIteration;
@@ -120,12 +120,11 @@ public:
 
 private:
     template <int Power>
-    void render(const char *firstLine, double BottomX, double BottomY, double dx, double dy,
-        int W, int H);
+    void render(
+        const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H);
     void showProgress(int position, const std::string &iterations);
     void enhance(bool inverse);
-    template <class Body>
-    void filterFrame(const char *logLine, Body body);
+    template <class Body> void filterFrame(const char *logLine, Body body);
     void drawOutline(int x1, int y1, int x2, int y2);
 };
 

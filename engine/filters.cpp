@@ -7,13 +7,12 @@
 namespace zevok {
 
 namespace {
-int columnProgress(int x) { return int(roundEven((long double)x / 8)); }
+    int columnProgress(int x) { return int(roundEven((long double)x / 8)); }
 } // namespace
 
 // The busy frame shared by the four filters; the Stop button is disabled, so a filter always
 // runs to its end.
-template <class Body>
-void Explorer::filterFrame(const char *logLine, Body body)
+template <class Body> void Explorer::filterFrame(const char *logLine, Body body)
 {
     iterating = true;
     controls.setStatusPanel(1, "Computing Image");

@@ -11,15 +11,15 @@ namespace zevok {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    bool isBlank(char c) { return c == ' ' || c == '\t'; }
+    bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-locale_t cLocale()
-{
-    // strtold follows LC_NUMERIC, which a GUI program sets from the user's environment.
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return loc;
-}
+    locale_t cLocale()
+    {
+        // strtold follows LC_NUMERIC, which a GUI program sets from the user's environment.
+        static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        return loc;
+    }
 
 } // namespace
 

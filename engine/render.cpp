@@ -33,8 +33,8 @@ void Explorer::showProgress(int position, const std::string &iterations)
 }
 
 template <int Power>
-void Explorer::render(const char *firstLine, double BottomX, double BottomY, double dx, double dy,
-    int W, int H)
+void Explorer::render(
+    const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H)
 {
     std::int32_t total = 0;
     addLogLine(firstLine);

@@ -31,10 +31,10 @@ inline int renderThreadCount(int requested)
 //
 // With more than one thread, workers compute the rows after the one being committed into a
 // bounded ring; the committing thread takes each row when it is ready, or computes rows
-// itself while it waits. Claims and hand-overs are atomic, so no thread queues on a lock. A row computed under a limit that is no longer current is
-// computed again, so the counts are those of the one-thread path in every case.
-template <int Power>
-class RowSource {
+// itself while it waits. Claims and hand-overs are atomic, so no thread queues on a lock. A row
+// computed under a limit that is no longer current is computed again, so the counts are those of
+// the one-thread path in every case.
+template <int Power> class RowSource {
 public:
     // maxIteration: the limit when the render starts, which the workers begin with.
     RowSource(double BottomX, double BottomY, double dx, double dy, int columns, int rows,

@@ -80,7 +80,8 @@ void Explorer::drawOutline(int x1, int y1, int x2, int y2)
             Image1.invertPixel(right, y);
     }
     const int l = std::clamp(left, 0, Image1.width()), r = std::clamp(right + 1, 0, Image1.width());
-    const int t = std::clamp(top, 0, Image1.height()), b = std::clamp(bottom + 1, 0, Image1.height());
+    const int t = std::clamp(top, 0, Image1.height()),
+              b = std::clamp(bottom + 1, 0, Image1.height());
     if (l < r && t < b)
         controls.pictureChanged(l, t, r, b);
 }
@@ -98,10 +99,8 @@ void Explorer::spocitaj_nove_okno()
     const double h = __builtin_fabsl((long double)t.TopY - t.BottomY);
     nextIteration.TopY = (long double)(600 - anchorY) / 600 * h + t.BottomY;
     nextIteration.BottomY = (long double)(600 - cornerY) / 600 * h + t.BottomY;
-    nextIteration.dx
-        = ((long double)nextIteration.TopX - nextIteration.BottomX) / Image1.width();
-    nextIteration.dy
-        = ((long double)nextIteration.TopY - nextIteration.BottomY) / Image1.height();
+    nextIteration.dx = ((long double)nextIteration.TopX - nextIteration.BottomX) / Image1.width();
+    nextIteration.dy = ((long double)nextIteration.TopY - nextIteration.BottomY) / Image1.height();
     update_sheet();
 }
 

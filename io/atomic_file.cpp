@@ -16,7 +16,7 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &path, std::st
     using Stage = WriteFailure::Stage;
     if (path.empty())
         return WriteFailure { Stage::Create, std::strerror(ENOENT) };
-    struct stat st {};
+    struct stat st { };
     mode_t mode = 0666;
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists) {

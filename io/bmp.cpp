@@ -7,16 +7,16 @@
 namespace zevok {
 
 namespace {
-void put16(std::string &s, std::size_t at, std::uint16_t v)
-{
-    s[at] = char(v & 0xFF);
-    s[at + 1] = char(v >> 8);
-}
-void put32(std::string &s, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = char(v >> (8 * i) & 0xFF);
-}
+    void put16(std::string &s, std::size_t at, std::uint16_t v)
+    {
+        s[at] = char(v & 0xFF);
+        s[at + 1] = char(v >> 8);
+    }
+    void put32(std::string &s, std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s[at + i] = char(v >> (8 * i) & 0xFF);
+    }
 } // namespace
 
 std::string encodeBmp(const Bitmap &b)

@@ -11,15 +11,15 @@ namespace zevok {
 
 namespace {
 
-const char *const ViewKeys[6] = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
+    const char *const ViewKeys[6] = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
 
-double *fields(TIterationWindow &w, int i)
-{
-    double *f[6] = { &w.TopX, &w.BottomX, &w.TopY, &w.BottomY, &w.dx, &w.dy };
-    return f[i];
-}
+    double *fields(TIterationWindow &w, int i)
+    {
+        double *f[6] = { &w.TopX, &w.BottomX, &w.TopY, &w.BottomY, &w.dx, &w.dy };
+        return f[i];
+    }
 
-const char Channels[3] = { 'R', 'G', 'B' };
+    const char Channels[3] = { 'R', 'G', 'B' };
 
 } // namespace
 
@@ -29,9 +29,11 @@ std::string fractalFileText(Explorer &e, const std::string &existing)
     const char sep = e.controls.decimalSeparator();
     ini.write("Function", "Index", std::to_string(e.functionIndex));
     for (int i = 0; i < 6; ++i)
-        ini.write("ValuesThisIteration", ViewKeys[i], formatFloat(*fields(e.thisIteration, i), sep));
+        ini.write(
+            "ValuesThisIteration", ViewKeys[i], formatFloat(*fields(e.thisIteration, i), sep));
     for (int i = 0; i < 6; ++i)
-        ini.write("ValuesNextIteration", ViewKeys[i], formatFloat(*fields(e.nextIteration, i), sep));
+        ini.write(
+            "ValuesNextIteration", ViewKeys[i], formatFloat(*fields(e.nextIteration, i), sep));
     ini.write("Iteraion", "Count", std::to_string(e.maxIteration));
     for (int i = 0; i <= 600; ++i) {
         const TColor c = e.gradientTable[i];
@@ -45,7 +47,7 @@ std::string fractalFileText(Explorer &e, const std::string &existing)
 void savetofile(Explorer &e, const std::string &path)
 {
     std::string existing;
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) == 0) {
         auto text = readWholeFile(path);
         if (!text)

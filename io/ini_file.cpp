@@ -9,65 +9,65 @@ namespace zevok {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+    bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+    std::string_view trim(std::string_view s)
+    {
+        while (!s.empty() && isBlank(s.front()))
+            s.remove_prefix(1);
+        while (!s.empty() && isBlank(s.back()))
+            s.remove_suffix(1);
+        return s;
+    }
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
+    std::string lower(std::string_view s)
+    {
+        std::string out(s);
+        for (char &c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return out;
+    }
 
-bool isComment(std::string_view t) { return !t.empty() && t.front() == ';'; }
+    bool isComment(std::string_view t) { return !t.empty() && t.front() == ';'; }
 
-std::optional<std::string_view> sectionName(std::string_view line)
-{
-    const std::string_view t = trim(line);
-    if (t.empty() || t.front() != '[')
-        return std::nullopt;
-    std::string_view name = t.substr(1);
-    // A header missing its "]" still names a section.
-    const std::size_t close = name.find(']');
-    if (close != std::string_view::npos)
-        name = name.substr(0, close);
-    return trim(name);
-}
+    std::optional<std::string_view> sectionName(std::string_view line)
+    {
+        const std::string_view t = trim(line);
+        if (t.empty() || t.front() != '[')
+            return std::nullopt;
+        std::string_view name = t.substr(1);
+        // A header missing its "]" still names a section.
+        const std::size_t close = name.find(']');
+        if (close != std::string_view::npos)
+            name = name.substr(0, close);
+        return trim(name);
+    }
 
-// The key of a key line; a line without "=" is a key with an empty value.
-std::optional<std::string_view> keyName(std::string_view line)
-{
-    const std::string_view t = trim(line);
-    if (t.empty() || isComment(t))
-        return std::nullopt;
-    const std::size_t eq = t.find('=');
-    const std::string_view k = trim(t.substr(0, eq));
-    if (k.empty())
-        return std::nullopt;
-    return k;
-}
+    // The key of a key line; a line without "=" is a key with an empty value.
+    std::optional<std::string_view> keyName(std::string_view line)
+    {
+        const std::string_view t = trim(line);
+        if (t.empty() || isComment(t))
+            return std::nullopt;
+        const std::size_t eq = t.find('=');
+        const std::string_view k = trim(t.substr(0, eq));
+        if (k.empty())
+            return std::nullopt;
+        return k;
+    }
 
-std::string valueOf(std::string_view line)
-{
-    const std::string_view t = trim(line);
-    const std::size_t eq = t.find('=');
-    if (eq == std::string_view::npos)
-        return {};
-    std::string_view v = trim(t.substr(eq + 1));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    return std::string(v);
-}
+    std::string valueOf(std::string_view line)
+    {
+        const std::string_view t = trim(line);
+        const std::size_t eq = t.find('=');
+        if (eq == std::string_view::npos)
+            return {};
+        std::string_view v = trim(t.substr(eq + 1));
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return std::string(v);
+    }
 
 } // namespace
 
@@ -159,8 +159,8 @@ void IniFile::write(std::string_view section, std::string_view key, std::string_
     if (before->eol.empty())
         before->eol = "\r\n";
     // Lines after the last key are no keys, so no index of a key moves.
-    s.body.insert(s.body.begin() + long(at), Line { std::string(key) + "=" + std::string(value),
-                                                   "\r\n" });
+    s.body.insert(
+        s.body.begin() + long(at), Line { std::string(key) + "=" + std::string(value), "\r\n" });
     s.keys.emplace(k, at);
     s.lastKey = long(at);
 }
@@ -185,8 +185,8 @@ int readInteger(const IniFile &ini, std::string_view section, std::string_view k
     return parseInteger(*v).value_or(fallback);
 }
 
-double readFloat(const IniFile &ini, std::string_view section, std::string_view key,
-    double fallback, char sep)
+double readFloat(
+    const IniFile &ini, std::string_view section, std::string_view key, double fallback, char sep)
 {
     const auto v = ini.value(section, key);
     if (!v)

@@ -1,12 +1,11 @@
 // Start-up, layout and the window side of the controls interface.
 #include "U1.h"
 
-#include "program_font.h"
-
 #include "U3.h"
 #include "U4.h"
 #include "error_box.h"
 #include "locale_text.h"
+#include "program_font.h"
 #include "version.h"
 
 #include <QCloseEvent>
@@ -17,8 +16,9 @@
 #include <QTimer>
 
 TForm1::TForm1(Options opts)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(nullptr,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint)
     , options(opts)
     , ownDialogs(std::make_unique<QtFileDialogs>())
     , ownPrinting(std::make_unique<QtPrinting>())
@@ -171,9 +171,9 @@ void TForm1::AboutProgram1Click()
 
 LabeledEdit *TForm1::labeledEdit(int n)
 {
-    LabeledEdit *edits[] = { LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4,
-        LabeledEdit5, LabeledEdit6, LabeledEdit7, LabeledEdit8, LabeledEdit9, LabeledEdit10,
-        LabeledEdit11, LabeledEdit12, LabeledEdit13, LabeledEdit14 };
+    LabeledEdit *edits[] = { LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5,
+        LabeledEdit6, LabeledEdit7, LabeledEdit8, LabeledEdit9, LabeledEdit10, LabeledEdit11,
+        LabeledEdit12, LabeledEdit13, LabeledEdit14 };
     return n >= 1 && n <= 14 ? edits[n - 1] : nullptr;
 }
 
@@ -237,19 +237,45 @@ void TForm1::setEnabled(zevok::Control control, bool enabled)
 {
     using zevok::Control;
     switch (control) {
-    case Control::Button1: Button1->setEnabled(enabled); break;
-    case Control::Button2: Button2->setEnabled(enabled); break;
-    case Control::Button3: Button3->setEnabled(enabled); break;
-    case Control::Button4: Button4->setEnabled(enabled); break;
-    case Control::ComboBox1: ComboBox1->setEnabled(enabled); break;
-    case Control::ColorSetting1: ColorSetting1->menuAction()->setEnabled(enabled); break;
-    case Control::GradientSetting1: GradientSetting1->setEnabled(enabled); break;
-    case Control::BasicGradient1: BasicGradient1->menuAction()->setEnabled(enabled); break;
-    case Control::ImageEnhacement1: ImageEnhacement1->setEnabled(enabled); break;
-    case Control::InversiveImageEnhancement1: InversiveImageEnhancement1->setEnabled(enabled); break;
-    case Control::Blurry1: Blurry1->setEnabled(enabled); break;
-    case Control::ColorBlur1: ColorBlur1->setEnabled(enabled); break;
-    case Control::Open1: Open1->setEnabled(enabled); break;
+    case Control::Button1:
+        Button1->setEnabled(enabled);
+        break;
+    case Control::Button2:
+        Button2->setEnabled(enabled);
+        break;
+    case Control::Button3:
+        Button3->setEnabled(enabled);
+        break;
+    case Control::Button4:
+        Button4->setEnabled(enabled);
+        break;
+    case Control::ComboBox1:
+        ComboBox1->setEnabled(enabled);
+        break;
+    case Control::ColorSetting1:
+        ColorSetting1->menuAction()->setEnabled(enabled);
+        break;
+    case Control::GradientSetting1:
+        GradientSetting1->setEnabled(enabled);
+        break;
+    case Control::BasicGradient1:
+        BasicGradient1->menuAction()->setEnabled(enabled);
+        break;
+    case Control::ImageEnhacement1:
+        ImageEnhacement1->setEnabled(enabled);
+        break;
+    case Control::InversiveImageEnhancement1:
+        InversiveImageEnhancement1->setEnabled(enabled);
+        break;
+    case Control::Blurry1:
+        Blurry1->setEnabled(enabled);
+        break;
+    case Control::ColorBlur1:
+        ColorBlur1->setEnabled(enabled);
+        break;
+    case Control::Open1:
+        Open1->setEnabled(enabled);
+        break;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+
 #include <memory>
 
 // The main window: the picture, the strip, the two view groups, the limit, the log, the

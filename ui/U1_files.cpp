@@ -1,6 +1,5 @@
 // The fractal file, BMP export and printing: dialog, then io, then the log.
 #include "U1.h"
-
 #include "bmp.h"
 #include "error_box.h"
 #include "fractal_file.h"
@@ -10,8 +9,8 @@
 
 void TForm1::Save1Click()
 {
-    const QString name = askFile("Save fractal into ini file ",
-        "Ini files (*.ini)|*.ini|All files (*.*)|*.*", ".ini", true);
+    const QString name = askFile(
+        "Save fractal into ini file ", "Ini files (*.ini)|*.ini|All files (*.*)|*.*", ".ini", true);
     if (name.isEmpty())
         return;
     zevok::savetofile(fractal, name.toStdString());

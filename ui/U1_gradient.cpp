@@ -1,6 +1,5 @@
 // The gradient editor, opened from the main window.
 #include "U1.h"
-
 #include "U2.h"
 
 void TForm1::GradientSetting1Click()

@@ -1,12 +1,11 @@
 // The activity log's Save button.
 #include "U1.h"
-
 #include "atomic_file.h"
 
 void TForm1::Button4Click()
 {
-    const QString name = askFile("Save log file ",
-        "Text files (*.txt)|*.txt|All files (*.*)|*.*", ".txt", true);
+    const QString name
+        = askFile("Save log file ", "Text files (*.txt)|*.txt|All files (*.*)|*.*", ".txt", true);
     if (name.isEmpty())
         return;
     QString text;
@@ -18,8 +17,8 @@ void TForm1::Button4Click()
     fractal.endMemoWrite();
 }
 
-QString TForm1::askFile(const QString &title, const QString &filter, const QString &extension,
-    bool save, bool preview)
+QString TForm1::askFile(
+    const QString &title, const QString &filter, const QString &extension, bool save, bool preview)
 {
     FileDialogRequest r;
     r.title = title;

@@ -7,10 +7,14 @@ namespace {
 std::optional<zevok::MouseButton> button(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return zevok::MouseButton::Left;
-    case Qt::RightButton: return zevok::MouseButton::Right;
-    case Qt::MiddleButton: return zevok::MouseButton::Middle;
-    default: return std::nullopt;
+    case Qt::LeftButton:
+        return zevok::MouseButton::Left;
+    case Qt::RightButton:
+        return zevok::MouseButton::Right;
+    case Qt::MiddleButton:
+        return zevok::MouseButton::Middle;
+    default:
+        return std::nullopt;
     }
 }
 } // namespace

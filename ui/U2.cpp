@@ -1,13 +1,13 @@
 #include "U2.h"
 
-#include "program_font.h"
-
 #include "gradient.h"
+#include "program_font.h"
 
 using zevok::TColor;
 
 TForm2::TForm2(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    : QDialog(owner,
+        Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
     , spins1 { nullptr, nullptr, nullptr }
     , spins2 { nullptr, nullptr, nullptr }
@@ -67,8 +67,8 @@ void TForm2::putValues(const int (&point1)[3], const int (&point2)[3])
 void TForm2::gradient()
 {
     const int W = previewBitmap.width(), H = previewBitmap.height();
-    computedGradient = zevok::blendTable(SpinEdit1->value(), SpinEdit2->value(),
-        SpinEdit3->value(), SpinEdit4->value(), SpinEdit5->value(), SpinEdit6->value());
+    computedGradient = zevok::blendTable(SpinEdit1->value(), SpinEdit2->value(), SpinEdit3->value(),
+        SpinEdit4->value(), SpinEdit5->value(), SpinEdit6->value());
     // Column 600 and row 100 lie outside the preview: it shows entries 0 to 599.
     for (int i = 0; i <= W; ++i)
         for (int y = 0; y <= H; ++y)

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QWidget>
+
 #include <optional>
 
 // The splash: a borderless window that fades in, holds for half a second and fades out,

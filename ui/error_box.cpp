@@ -12,8 +12,8 @@ std::function<void(const QString &)> errorBoxPresenter = [](const QString &text)
 };
 
 std::function<void(const QString &)> errorMessagePresenter = [](const QString &text) {
-    QMessageBox box(QMessageBox::Critical, "Error", text, QMessageBox::Ok,
-        QApplication::activeWindow());
+    QMessageBox box(
+        QMessageBox::Critical, "Error", text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 };
 

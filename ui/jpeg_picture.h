@@ -3,6 +3,7 @@
 #include "bitmap.h"
 
 #include <QByteArray>
+
 #include <optional>
 
 // Decodes a colour or grey JPEG with libjpeg into a bitmap of its own size; nothing when the

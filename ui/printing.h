@@ -31,4 +31,7 @@ private:
 };
 
 // Whole-number scale factor of printer dots to screen pixels (0 when the printer has fewer).
-inline int printScale(int printerDpi, int screenPpi) { return screenPpi > 0 ? printerDpi / screenPpi : 0; }
+inline int printScale(int printerDpi, int screenPpi)
+{
+    return screenPpi > 0 ? printerDpi / screenPpi : 0;
+}

@@ -37,10 +37,7 @@ int SpinEdit::value() const
     return ok ? v : lo;
 }
 
-void SpinEdit::setValue(int v)
-{
-    setText(QString::number(v < lo ? lo : v > hi ? hi : v));
-}
+void SpinEdit::setValue(int v) { setText(QString::number(v < lo ? lo : v > hi ? hi : v)); }
 
 void SpinEdit::setText(const QString &text)
 {

@@ -69,7 +69,7 @@ TEST(IterationControl, StopRestoresAButton2RenderWithTheSelectionPending)
     expectRestored(f.e, before);
     EXPECT_TRUE(f.rec.enabled[Control::Button2]);
     // The same selection renders again, to its end.
-    f.onPump = [](int) { };
+    f.onPump = [](int) {};
     f.e.Button2Click();
     EXPECT_EQ(f.e.thisIteration, Zoom);
     EXPECT_FALSE(f.e.Image1 == before.picture);
@@ -132,8 +132,8 @@ TEST(IterationControl, NoFunctionSelectedRendersNothing)
     EXPECT_EQ(f.e.thisIteration, *f.e.defaultView(0)); // left unchanged
     EXPECT_TRUE(f.e.Image1 == Bitmap(PictureWidth, PictureHeight));
     EXPECT_EQ(f.pumps, 0);
-    const std::vector<std::string> status = { "Drawing Graient", "Idle", "Computing fractal",
-        "Idle" };
+    const std::vector<std::string> status
+        = { "Drawing Graient", "Idle", "Computing fractal", "Idle" };
     EXPECT_EQ(f.rec.statusHistory, status);
     EXPECT_TRUE(f.rec.enabled[Control::Blurry1]); // the gating still ran
 }

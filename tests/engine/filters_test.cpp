@@ -30,10 +30,12 @@ TEST(Enhancement, DocumentedTables)
 {
     const EnhanceCase cases[] = {
         { "min 1 max 100", 1, 100,
-            { { 1, 0 }, { 2, 6 }, { 49, 294 }, { 50, 300 }, { 51, 306 }, { 99, 594 }, { 100, 600 } },
+            { { 1, 0 }, { 2, 6 }, { 49, 294 }, { 50, 300 }, { 51, 306 }, { 99, 594 },
+                { 100, 600 } },
             { { 1, 600 }, { 2, 594 }, { 49, 306 }, { 50, 300 }, { 51, 306 }, { 99, 594 },
                 { 100, 600 } } },
-        { "min 1 max 17, ties", 1, 17, { { 10, 338 }, { 12, 412 }, { 8, 262 }, { 6, 188 }, { 9, 300 } },
+        { "min 1 max 17, ties", 1, 17,
+            { { 10, 338 }, { 12, 412 }, { 8, 262 }, { 6, 188 }, { 9, 300 } },
             { { 8, 338 }, { 6, 412 }, { 9, 300 } } },
         { "min 2 max 5", 2, 5, { { 2, 0 }, { 3, 150 }, { 4, 300 }, { 5, 600 } },
             { { 2, 600 }, { 3, 450 }, { 4, 300 }, { 5, 600 } } },
@@ -95,8 +97,8 @@ TEST(Enhancement, FrameLogAndProgress)
     f.e.ImageEnhacement1Click();
     EXPECT_TRUE(iteratingInside);
     EXPECT_EQ(logAtFirstPump, 2u);
-    EXPECT_EQ(f.e.log, (std::vector<std::string> { "Apply Automatic Image Enhancemet",
-                           Explorer::Separator }));
+    EXPECT_EQ(f.e.log,
+        (std::vector<std::string> { "Apply Automatic Image Enhancemet", Explorer::Separator }));
     EXPECT_EQ(f.pumps, 801);
     const auto &p = f.rec.progressHistory;
     ASSERT_EQ(p.size(), 801u);
@@ -127,8 +129,8 @@ TEST(Enhancement, FrameLogAndProgress)
 
 TEST(Filters, DegenerateMapsEndTheFrameSoundly)
 {
-    for (auto [lo, hi] : { std::pair { 0, 0 }, std::pair { 100, 100 }, std::pair { 2, 3 },
-             std::pair { 3, 4 } }) {
+    for (auto [lo, hi] :
+        { std::pair { 0, 0 }, std::pair { 100, 100 }, std::pair { 2, 3 }, std::pair { 3, 4 } }) {
         for (int which = 0; which < 3; ++which) {
             SCOPED_TRACE(std::to_string(lo) + ".." + std::to_string(hi) + " filter "
                 + std::to_string(which));
@@ -163,8 +165,7 @@ TEST(Blurry, DocumentedCases)
         std::function<void(IterationMap &)> setup;
         std::vector<std::tuple<int, int, int>> expect; // x, y, entry
     } cases[] = {
-        { "one 100 among 1s",
-            [](IterationMap &m) { m[400][300] = 100; },
+        { "one 100 among 1s", [](IterationMap &m) { m[400][300] = 100; },
             { { 399, 299, 67 }, { 400, 300, 67 }, { 401, 301, 67 }, { 402, 300, 0 },
                 { 0, 0, 0 } } },
         { "one 9 vanishes", [](IterationMap &m) { m[400][300] = 9; },
@@ -177,7 +178,7 @@ TEST(Blurry, DocumentedCases)
             },
             { { 400, 299, 200 }, { 400, 300, 400 }, { 400, 298, 0 }, { 400, 301, 600 },
                 { 0, 299, 200 }, { 0, 599, 600 } } },
-        { "uniform", [](IterationMap &) { }, { { 0, 0, 0 }, { 799, 599, 0 }, { 400, 300, 0 } } },
+        { "uniform", [](IterationMap &) {}, { { 0, 0, 0 }, { 799, 599, 0 }, { 400, 300, 0 } } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,8 +220,8 @@ TEST(ColorBlur, WhitePixelOnBlack)
     f.e.Image1.fill(rgbColor(0, 0, 0));
     f.e.Image1.setPixel(400, 300, rgbColor(255, 255, 255));
     f.e.ColorBlur1Click();
-    const int want[5][4] = { { 0, 3, 4, 1 }, { 28, 35, 9, 2 }, { 31, 42, 10, 3 },
-        { 31, 11, 7, 2 }, { 3, 5, 2, 1 } };
+    const int want[5][4]
+        = { { 0, 3, 4, 1 }, { 28, 35, 9, 2 }, { 31, 42, 10, 3 }, { 31, 11, 7, 2 }, { 3, 5, 2, 1 } };
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 4; ++col) {
             const TColor c = f.e.Image1.pixel(399 + col, 298 + row);

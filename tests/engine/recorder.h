@@ -67,7 +67,7 @@ struct Fixture {
     Recorder rec;
     zevok::Explorer e { rec };
     int pumps = 0;
-    std::function<void(int)> onPump = [](int) { };
+    std::function<void(int)> onPump = [](int) {};
 
     Fixture()
     {

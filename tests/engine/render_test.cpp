@@ -92,9 +92,9 @@ TEST(Renderer, ProgressAndLog)
         for (int v : col)
             total += v;
     EXPECT_EQ(f.rec.edits[2], std::to_string(total));
-    const std::vector<std::string> want = { "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c",
-        "Top X :1,5", "Top Y :1,5", "Bottom X :-2,5", "Bottom Y :-1,5", "P/V acc. X:0,005",
-        "P/V acc. Y:0,005", Explorer::Separator };
+    const std::vector<std::string> want
+        = { "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", "Top X :1,5", "Top Y :1,5", "Bottom X :-2,5",
+              "Bottom Y :-1,5", "P/V acc. X:0,005", "P/V acc. Y:0,005", Explorer::Separator };
     EXPECT_EQ(f.e.log, want);
     EXPECT_EQ(f.rec.logLines, want);
 }

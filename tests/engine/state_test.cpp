@@ -41,8 +41,8 @@ TEST(State, SpinEditLimitRule)
 {
     struct Case {
         int typed, maxIteration, shown;
-    } cases[] = { { 5000, 599, 600 }, { 600, 599, 600 }, { 100, 99, 100 }, { 2, 1, 2 },
-        { 1, 1, 2 }, { 0, 1, 2 }, { -7, 1, 2 } };
+    } cases[] = { { 5000, 599, 600 }, { 600, 599, 600 }, { 100, 99, 100 }, { 2, 1, 2 }, { 1, 1, 2 },
+        { 0, 1, 2 }, { -7, 1, 2 } };
     for (const auto &c : cases) {
         Fixture f;
         f.e.SpinEdit1Exit(c.typed);

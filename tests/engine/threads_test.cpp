@@ -28,7 +28,8 @@ struct RenderResult {
     std::string percentage, iterations;
 };
 
-RenderResult render(const ViewCase &c, int threads, std::function<void(Fixture &, int)> atPump = nullptr)
+RenderResult render(
+    const ViewCase &c, int threads, std::function<void(Fixture &, int)> atPump = nullptr)
 {
     Fixture f;
     f.e.renderThreads = threads;

@@ -2,9 +2,8 @@
 #include "bmp.h"
 #include "error.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace zevok;

@@ -3,9 +3,8 @@
 #include "fractal_file.h"
 #include "ini_file.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace zevok;
@@ -117,8 +116,8 @@ TEST(FractalFile, MissingAndMalformed)
         { "Count -5", "[Iteraion]\r\nCount=-5\r\n", 0, 1, 0, 0 },
         { "Index 1", "[Function]\r\nIndex=1\r\n[ValuesThisIteration]\r\nTopX=7\r\n", 1, 99, 7, 0 },
         { "Index 7", "[Function]\r\nIndex=7\r\n", -1, 99, 0, 0 },
-        { "hex and wrapped channels",
-            "[Gradient]\r\n5R=0x10\r\n5G=256\r\n5B=-1\r\n", 0, 99, 0, rgbColor(16, 0, 255) },
+        { "hex and wrapped channels", "[Gradient]\r\n5R=0x10\r\n5G=256\r\n5B=-1\r\n", 0, 99, 0,
+            rgbColor(16, 0, 255) },
         { "malformed float", "[ValuesThisIteration]\r\nTopX=1.5.5\r\n", 0, 99, 0, 0 },
         { "lower case names", "[valuesthisiteration]\r\ntopx = 2.5\r\n", 0, 99, 2.5, 0 },
     };

@@ -62,17 +62,16 @@ TEST(IniWrite, EditsInPlace)
         const char *name, *before, *section, *key, *value, *after;
     } cases[] = {
         { "new file", "", "S", "k", "v", "[S]\r\nk=v\r\n" },
-        { "existing key keeps its spelling and place", "; c\r\n[Sec]\n  KeY = old \nz=1\n",
-            "sec", "key", "new", "; c\r\n[Sec]\nKeY=new\nz=1\n" },
-        { "missing key after the last key", "[A]\r\na=1\r\n\r\n; note\r\n[B]\r\nb=2\r\n", "a",
-            "c", "3", "[A]\r\na=1\r\nc=3\r\n\r\n; note\r\n[B]\r\nb=2\r\n" },
-        { "missing key in a section without keys", "[A]\r\n; only a comment\r\n", "A", "k",
-            "v", "[A]\r\nk=v\r\n; only a comment\r\n" },
+        { "existing key keeps its spelling and place", "; c\r\n[Sec]\n  KeY = old \nz=1\n", "sec",
+            "key", "new", "; c\r\n[Sec]\nKeY=new\nz=1\n" },
+        { "missing key after the last key", "[A]\r\na=1\r\n\r\n; note\r\n[B]\r\nb=2\r\n", "a", "c",
+            "3", "[A]\r\na=1\r\nc=3\r\n\r\n; note\r\n[B]\r\nb=2\r\n" },
+        { "missing key in a section without keys", "[A]\r\n; only a comment\r\n", "A", "k", "v",
+            "[A]\r\nk=v\r\n; only a comment\r\n" },
         { "missing section at the end", "[A]\r\na=1\r\n", "B", "b", "2",
             "[A]\r\na=1\r\n[B]\r\nb=2\r\n" },
         { "no final line break", "[A]\na=1", "B", "b", "2", "[A]\na=1\r\n[B]\r\nb=2\r\n" },
-        { "no final line break, same section", "[A]\na=1", "A", "b", "2",
-            "[A]\na=1\r\nb=2\r\n" },
+        { "no final line break, same section", "[A]\na=1", "A", "b", "2", "[A]\na=1\r\nb=2\r\n" },
         { "old Mac line ends", "[A]\ra=1\r", "A", "a", "9", "[A]\ra=9\r" },
     };
     for (const auto &c : cases) {

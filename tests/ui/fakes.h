@@ -6,6 +6,7 @@
 
 #include <QPrinter>
 #include <QStringList>
+
 #include <deque>
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "U1.h"
-#include "fakes.h"
 #include "error.h"
+#include "fakes.h"
 #include "fractal_file.h"
 
 #include <QComboBox>
@@ -25,8 +25,7 @@ class tst_U1 : public QObject {
     std::unique_ptr<ErrorCatcher> errors;
     QTemporaryDir dir;
 
-    template <class T>
-    T *child(const char *name)
+    template <class T> T *child(const char *name)
     {
         T *c = w->findChild<T *>(name);
         if (!c)
@@ -34,7 +33,10 @@ class tst_U1 : public QObject {
         return c;
     }
     QString text(const char *edit) { return child<QLineEdit>(edit)->text(); }
-    QString panel(int n) { return child<QLabel>(qPrintable(QString("StatusPanel%1").arg(n)))->text(); }
+    QString panel(int n)
+    {
+        return child<QLabel>(qPrintable(QString("StatusPanel%1").arg(n)))->text();
+    }
     QAction *action(const char *name) { return child<QAction>(name); }
     QStringList memo() { return child<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
     QString path(const char *name) { return dir.filePath(name); }
@@ -48,7 +50,10 @@ class tst_U1 : public QObject {
                 act();
         };
     }
-    void click(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    void click(const char *button)
+    {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
     void sendMouse(QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPoint p)
     {
         QWidget *img = child<QWidget>("Image1");
@@ -70,8 +75,8 @@ private slots:
     void startState()
     {
         QCOMPARE(w->windowTitle(), QString("Ruvid Fractal v.0.9.0.0"));
-        const char *fields[] = { "1.5", "-2.5", "1.5", "-1.5", "0.005", "0.005", "0", "0", "0",
-            "0", "0", "0" };
+        const char *fields[]
+            = { "1.5", "-2.5", "1.5", "-1.5", "0.005", "0.005", "0", "0", "0", "0", "0", "0" };
         for (int i = 0; i < 12; ++i)
             QCOMPARE(text(qPrintable(QString("LabeledEdit%1").arg(i + 3))), QString(fields[i]));
         QCOMPARE(child<SpinEdit>("SpinEdit1")->text(), QString("100"));
@@ -82,7 +87,8 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
         QVERIFY(!child<QPushButton>("Button2")->isEnabled());
         QVERIFY(child<QPushButton>("Button1")->isEnabled());
-        for (const char *a : { "ImageEnhacement1", "InversiveImageEnhancement1", "Blurry1", "ColorBlur1" })
+        for (const char *a :
+            { "ImageEnhacement1", "InversiveImageEnhancement1", "Blurry1", "ColorBlur1" })
             QVERIFY2(!action(a)->isEnabled(), a);
         for (const char *a : { "Open1", "Save1", "SaveImage1", "PrintImage1", "Exit1",
                  "GradientSetting1", "BlackRed1", "AboutProgram1" })
@@ -95,7 +101,8 @@ private slots:
         QCOMPARE(w->centralWidget()->size(), QSize(1006, 625));
         QCOMPARE(child<QWidget>("Image1")->geometry(), QRect(0, 2, 800, 600));
         QCOMPARE(child<QLineEdit>("LabeledEdit3")->accessibleName(), QString("Top X:"));
-        QCOMPARE(child<QPushButton>("Button2")->accessibleName(), QString("Itarate next iteration"));
+        QCOMPARE(
+            child<QPushButton>("Button2")->accessibleName(), QString("Itarate next iteration"));
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w->explorer().Image2.pixel(5, 0), zevok::rgbColor(254, 254, 254));
         QCOMPARE(w->explorer().Image1.pixel(400, 300), zevok::rgbColor(255, 255, 255));
@@ -179,7 +186,8 @@ private slots:
         dialogs.answers = { path("missing/dir/log.txt") };
         click("Button4");
         QCOMPARE(errors->boxes.size(), 1);
-        QVERIFY(errors->boxes[0].startsWith("Cannot create file \"" + path("missing/dir/log.txt") + "\". "));
+        QVERIFY(errors->boxes[0].startsWith(
+            "Cannot create file \"" + path("missing/dir/log.txt") + "\". "));
         QVERIFY(errors->boxes[0].endsWith("."));
         QCOMPARE(child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
     }
@@ -324,7 +332,8 @@ private slots:
     {
         printer.installed = false;
         action("PrintImage1")->trigger();
-        QCOMPARE(errors->messages, QStringList { QString::fromUtf8("Není nainstalována žádná tiskárna") });
+        QCOMPARE(errors->messages,
+            QStringList { QString::fromUtf8("Není nainstalována žádná tiskárna") });
         QCOMPARE(child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
     }
 
@@ -336,9 +345,10 @@ private slots:
         action("Blurry1")->trigger();
         action("ColorBlur1")->trigger();
         const QStringList log = memo();
-        QCOMPARE(log.mid(8), (QStringList { "Apply Automatic Image Enhancemet", QString(37, '-'),
-                                 "Apply Inverse Image Enhancemet", QString(37, '-'), "Apply Blurry",
-                                 QString(37, '-'), "Apply Color Blur", QString(37, '-') }));
+        QCOMPARE(log.mid(8),
+            (QStringList { "Apply Automatic Image Enhancemet", QString(37, '-'),
+                "Apply Inverse Image Enhancemet", QString(37, '-'), "Apply Blurry",
+                QString(37, '-'), "Apply Color Blur", QString(37, '-') }));
         QCOMPARE(text("LabeledEdit2"), QString("Don't Iterate"));
         QVERIFY(child<QPushButton>("Button2")->isEnabled());
     }

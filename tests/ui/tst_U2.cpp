@@ -16,8 +16,7 @@ using zevok::TColor;
 class tst_U2 : public QObject {
     Q_OBJECT
 
-    template <class T>
-    static T *child(QWidget *w, const char *name)
+    template <class T> static T *child(QWidget *w, const char *name)
     {
         T *c = w->findChild<T *>(name);
         if (!c)
@@ -32,10 +31,7 @@ class tst_U2 : public QObject {
     {
         return child<QSlider>(&f, qPrintable(QString("TrackBar%1").arg(n)));
     }
-    static void setPoints(TForm2 &f, TColor a, TColor b)
-    {
-        f.set_gradient(a, b);
-    }
+    static void setPoints(TForm2 &f, TColor a, TColor b) { f.set_gradient(a, b); }
     static void type(SpinEdit *s, const QString &text)
     {
         s->lineEdit()->selectAll();

@@ -82,7 +82,8 @@ private slots:
 
     void versionText()
     {
-        QCOMPARE(QString::fromStdString(zevok::fileVersionText(zevok::packFileVersion(10, 0, 0, 12))),
+        QCOMPARE(
+            QString::fromStdString(zevok::fileVersionText(zevok::packFileVersion(10, 0, 0, 12))),
             QString("10.0.0.12"));
         const zevok::FileVersion v = zevok::packFileVersion(0, 9, 0, 0);
         QCOMPARE(v.ms, 0x00000009u);
