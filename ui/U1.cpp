@@ -192,37 +192,39 @@ void TForm1::setStatusPanel(int panel, const std::string &text)
 
 void TForm1::setProgress(int position)
 {
-    pendingProgress = position;
-    progressDirty = true;
-    flushIfDue();
+    throttle();
+    ProgressBar1->setValue(position);
 }
 
 void TForm1::setEditText(int n, const std::string &text)
 {
-    if (n == 1 || n == 2) {
-        (n == 1 ? pendingPercentage : pendingIterations) = QString::fromStdString(text);
-        progressDirty = true;
-        flushIfDue();
-        return;
-    }
+    if (n == 1 || n == 2)
+        throttle();
     if (LabeledEdit *e = labeledEdit(n))
         e->setText(QString::fromStdString(text));
 }
 
-void TForm1::flushIfDue()
+void TForm1::throttle()
 {
     // Only long operations are throttled; a drag's outline is shown at once.
-    if (!fractal.iterating || !progressClock.isValid() || progressClock.elapsed() >= 16)
+    if (!fractal.iterating || !progressClock.isValid() || progressClock.elapsed() >= 16) {
         flushProgress();
+    } else if (progressRepaints) {
+        // The repaint asked for at the last flush has been done by the pump since.
+        for (QWidget *w : { static_cast<QWidget *>(ProgressBar1),
+                 static_cast<QWidget *>(LabeledEdit1), static_cast<QWidget *>(LabeledEdit2) })
+            w->setUpdatesEnabled(false);
+        progressRepaints = false;
+    }
 }
 
 void TForm1::flushProgress()
 {
-    if (progressDirty) {
-        ProgressBar1->setValue(pendingProgress);
-        LabeledEdit1->setText(pendingPercentage);
-        LabeledEdit2->setText(pendingIterations);
-        progressDirty = false;
+    if (!progressRepaints) {
+        for (QWidget *w : { static_cast<QWidget *>(ProgressBar1),
+                 static_cast<QWidget *>(LabeledEdit1), static_cast<QWidget *>(LabeledEdit2) })
+            w->setUpdatesEnabled(true); // repaints them with the values they hold
+        progressRepaints = true;
     }
     if (!pendingPicture.isEmpty()) {
         Image1->update(pendingPicture);
@@ -301,7 +303,7 @@ void TForm1::logLineAdded(const std::string &line)
 void TForm1::pictureChanged(int left, int top, int right, int bottom)
 {
     pendingPicture |= QRect(left, top, right - left, bottom - top);
-    flushIfDue();
+    throttle();
 }
 
 void TForm1::stripChanged() { Image2->update(); }

@@ -101,7 +101,7 @@ private:
     void on(Sender *sender, Signal signal, void (TForm1::*handler)(Args...));
     void handle(const std::function<void()> &handler);
     void flushProgress();
-    void flushIfDue();
+    void throttle();
     QString askFile(const QString &title, const QString &filter, const QString &extension,
         bool save, bool preview = false);
     LabeledEdit *labeledEdit(int n);
@@ -116,10 +116,9 @@ private:
     int handlerDepth = 0;
 
     // The progress bar and the two read-outs take every value but repaint at most every
-    // 16 ms and once at the end: per-row repaints cost more than the render itself.
+    // 16 ms and once at the end, and so do the picture's rows: per-row repaints cost more
+    // than the render itself.
     QElapsedTimer progressClock;
-    int pendingProgress = 0;
-    QString pendingPercentage, pendingIterations;
-    bool progressDirty = false;
+    bool progressRepaints = true;
     QRect pendingPicture;
 };
