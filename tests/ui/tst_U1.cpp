@@ -137,6 +137,20 @@ private slots:
         QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 0);
     }
 
+    void readoutsAreCurrentInsideARender()
+    {
+        // Only their repaints are throttled: a nested handler reads the figures of the last row.
+        QString percentage;
+        int bar = -1;
+        actAtPump(301, [&] {
+            percentage = text("LabeledEdit1");
+            bar = child<QProgressBar>("ProgressBar1")->value();
+        });
+        click("Button1");
+        QCOMPARE(percentage, QString("50")); // row 299: 49.896 rounds to 50
+        QCOMPARE(bar, 50);
+    }
+
     void changeOfFunctionRendersItsDefaultView()
     {
         auto *combo = child<QComboBox>("ComboBox1");
