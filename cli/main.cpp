@@ -5,6 +5,7 @@
 #include "explorer.h"
 #include "float_text.h"
 #include "fractal_file.h"
+#include "log_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -210,12 +211,8 @@ int run(const Options &o)
         e.addLogLine("File Saved : " + o.save);
         e.endMemoWrite();
     }
-    if (!o.log.empty()) {
-        std::string text;
-        for (const std::string &line : e.log)
-            text += line + "\r\n";
-        writeFileOrThrow(o.log, text);
-    }
+    if (!o.log.empty())
+        writeFileOrThrow(o.log, logFileText(e.log));
     std::printf("%s\n", o.out.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // The activity log's Save button.
 #include "U1.h"
 #include "atomic_file.h"
+#include "log_file.h"
 
 void TForm1::Button4Click()
 {
@@ -8,10 +9,8 @@ void TForm1::Button4Click()
         = askFile("Save log file ", "Text files (*.txt)|*.txt|All files (*.*)|*.*", ".txt", true);
     if (name.isEmpty())
         return;
-    QString text;
-    for (const std::string &line : fractal.log)
-        text += QString::fromStdString(line) + "\r\n";
-    // The system's encoding, which is UTF-8 here.
+    // In the system's encoding, which is UTF-8 here.
+    const QString text = QString::fromStdString(zevok::logFileText(fractal.log));
     zevok::writeFileOrThrow(name.toStdString(), text.toLocal8Bit().toStdString());
     fractal.addLogLine("Log Saved : " + name.toStdString());
     fractal.endMemoWrite();

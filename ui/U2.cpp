@@ -16,6 +16,7 @@ TForm2::TForm2(QWidget *owner)
 {
     setupUi(this);
     setFont(programFont());
+    move(323, 190);
     spins1[0] = SpinEdit1, spins1[1] = SpinEdit2, spins1[2] = SpinEdit3;
     spins2[0] = SpinEdit4, spins2[1] = SpinEdit5, spins2[2] = SpinEdit6;
     bars1[0] = TrackBar1, bars1[1] = TrackBar2, bars1[2] = TrackBar3;
