@@ -55,8 +55,10 @@ public:
         }
         const int n = renderThreadCount(threads);
         if (n > 1) {
-            // Deep enough that a slow row does not leave the other threads idle.
-            ring = std::make_unique<Slot[]>(std::size_t(ringSize = 8 * n));
+            // Deep enough that a slow row does not leave the other threads idle; never deeper
+            // than the render.
+            ringSize = 8 * n < rows ? 8 * n : rows;
+            ring = std::make_unique<Slot[]>(std::size_t(ringSize));
             workers.reserve(std::size_t(n - 1));
             for (int i = 0; i < n - 1; ++i)
                 workers.emplace_back([this] { work(); });
