@@ -20,9 +20,6 @@ enum class MouseButton { Left, Right, Middle };
 class Explorer {
 public:
     static constexpr const char *Separator = "-------------------------------------";
-    static constexpr int FunctionCount = 2;
-    static constexpr const char *FunctionNames[FunctionCount]
-        = { "Mandelbrot x^2", "Mandelbrot x^4" };
 
     explicit Explorer(Controls &controls);
     ~Explorer();
@@ -123,6 +120,7 @@ private:
     void render(
         const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H);
     void showProgress(int position, const std::string &iterations);
+    void showColumnProgress(int x);
     void enhance(bool inverse);
     template <class Body> void filterFrame(const char *logLine, Body body);
     void drawOutline(int x1, int y1, int x2, int y2);

@@ -6,9 +6,13 @@
 
 namespace zevok {
 
-namespace {
-    int columnProgress(int x) { return int(roundEven((long double)x / 8)); }
-} // namespace
+// The progress of a filter at column x: Round(x / 8), ties to even.
+void Explorer::showColumnProgress(int x)
+{
+    const int p = int(roundEven((long double)x / 8));
+    controls.setEditText(1, std::to_string(p));
+    controls.setProgress(p);
+}
 
 // The busy frame shared by the four filters; the Stop button is disabled, so a filter always
 // runs to its end.
@@ -76,9 +80,7 @@ void Explorer::enhance(bool inverse)
     endMemoWrite();
     controls.setEditText(2, "Don't Iterate");
     for (int x = 0; x < MapWidth; ++x) {
-        const int p = columnProgress(x);
-        controls.setEditText(1, std::to_string(p));
-        controls.setProgress(p);
+        showColumnProgress(x);
         pump();
         for (int y = 0; y < MapHeight; ++y) {
             const int v = (*iterationMap)[x][y];
@@ -103,9 +105,7 @@ void Explorer::Blurry1Click()
     filterFrame("Apply Blurry", [this] {
         const IterationMap &map = *iterationMap;
         for (int x = 0; x < MapWidth; ++x) {
-            const int p = columnProgress(x);
-            controls.setEditText(1, std::to_string(p));
-            controls.setProgress(p);
+            showColumnProgress(x);
             pump();
             for (int y = 0; y < MapHeight; ++y) {
                 int sum = 0;
@@ -143,9 +143,7 @@ void Explorer::ColorBlur1Click()
     filterFrame("Apply Color Blur", [this] {
         for (int x = 0; x < MapWidth; ++x) {
             pump();
-            const int p = columnProgress(x);
-            controls.setEditText(1, std::to_string(p));
-            controls.setProgress(p);
+            showColumnProgress(x);
             for (int y = 0; y < MapHeight; ++y) {
                 fillmatrixRGB(x, y);
                 int sumR = 0, sumG = 0, sumB = 0;

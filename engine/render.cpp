@@ -1,4 +1,3 @@
-#include "escape.h"
 #include "explorer.h"
 #include "gradient.h"
 #include "row_source.h"

@@ -211,21 +211,22 @@ void TForm1::throttle()
         flushProgress();
     } else if (progressRepaints) {
         // The repaint asked for at the last flush has been done by the pump since.
-        for (QWidget *w : { static_cast<QWidget *>(ProgressBar1),
-                 static_cast<QWidget *>(LabeledEdit1), static_cast<QWidget *>(LabeledEdit2) })
-            w->setUpdatesEnabled(false);
-        progressRepaints = false;
+        setProgressRepaints(false);
     }
+}
+
+void TForm1::setProgressRepaints(bool on)
+{
+    // Turning repaints back on repaints the three with the values they hold.
+    for (QWidget *w : std::initializer_list<QWidget *> { ProgressBar1, LabeledEdit1, LabeledEdit2 })
+        w->setUpdatesEnabled(on);
+    progressRepaints = on;
 }
 
 void TForm1::flushProgress()
 {
-    if (!progressRepaints) {
-        for (QWidget *w : { static_cast<QWidget *>(ProgressBar1),
-                 static_cast<QWidget *>(LabeledEdit1), static_cast<QWidget *>(LabeledEdit2) })
-            w->setUpdatesEnabled(true); // repaints them with the values they hold
-        progressRepaints = true;
-    }
+    if (!progressRepaints)
+        setProgressRepaints(true);
     if (!pendingPicture.isEmpty()) {
         Image1->update(pendingPicture);
         pendingPicture = QRect();

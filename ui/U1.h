@@ -102,6 +102,7 @@ private:
     void handle(const std::function<void()> &handler);
     void flushProgress();
     void throttle();
+    void setProgressRepaints(bool on);
     QString askFile(const QString &title, const QString &filter, const QString &extension,
         bool save, bool preview = false);
     LabeledEdit *labeledEdit(int n);
