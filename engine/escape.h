@@ -1,12 +1,53 @@
 #pragma once
 
+#include "types.h"
+
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace zevok {
 
 // One step of z -> z^Power + c. x and y are held as doubles between steps; each new value is
 // formed in extended precision and rounded to double when stored, terms left to right.
+// XX and YY are X * X and Y * Y, which the escape test has formed already.
+template <int Power>
+inline void escapeStep(double &x, double &y, double re, double im, long double XX, long double YY)
+{
+    const long double X = x, Y = y;
+    if constexpr (Power == 2) {
+        x = double(XX - YY + re);
+        y = double(2 * X * Y + im);
+    } else {
+        static_assert(Power == 4);
+        // The terms X*X*X*X, 6*Y*Y*X*X, Y*Y*Y*Y, 4*X*X*X*Y and 4*X*Y*Y*Y, multiplied left to
+        // right. Scaling by 4 is exact in extended precision and commutes with rounding, so
+        // (4X)XXY = 4((XX)X Y) and 4a - 4b rounds to 4(a - b): X*X*X is shared by the first and
+        // fourth term and the two factors 4 become one. 6Y is exact too, but (6Y)Y is not 6(YY).
+        const long double XXX = XX * X;
+        const long double x4 = XXX * X;
+        const long double x2y2 = 6 * Y * Y * X * X;
+        const long double y4 = YY * Y * Y;
+        const long double x3y = XXX * Y;
+        const long double xy3 = X * Y * Y * Y;
+        x = double(x4 - x2y2 + y4 + re);
+        y = double(4 * (x3y - xy3) + im);
+    }
+}
+
 template <int Power> inline void escapeStep(double &x, double &y, double re, double im)
+{
+    const long double X = x, Y = y;
+    if constexpr (Power == 2) {
+        x = double(X * X - Y * Y + re);
+        y = double(2 * X * Y + im);
+    } else {
+        escapeStep<Power>(x, y, re, im, X * X, Y * Y);
+    }
+}
+
+// The step as written, every product formed on its own: the reference for the shared form.
+template <int Power> inline void referenceStep(double &x, double &y, double re, double im)
 {
     const long double X = x, Y = y;
     if constexpr (Power == 2) {
@@ -36,39 +77,51 @@ template <int Power> inline std::int32_t escapeCount(double re, double im, int m
     double x = 0, y = 0;
     std::int32_t j = 0;
     while (!escaped(x, y) && j <= maxIteration) {
-        escapeStep<Power>(x, y, re, im);
+        referenceStep<Power>(x, y, re, im);
         ++j;
     }
     return j;
 }
 
-// Counts of one row. Each point is one long dependency chain (every step rounds to double), so
+// A point that goes on in the second pass: where it stands after the first pass.
+struct OrbitState {
+    double x, y;
+    int col;
+};
+
+constexpr int Lanes = 8;
+
+// First pass of a row. Each point is one long dependency chain (every step rounds to double), so
 // several points of the row are kept in flight: each lane takes the row's next point when its
-// own has finished. The counts are those of escapeCount, bit for bit.
+// own has finished. A point still inside after limit + 1 steps gets the count limit + 1, or goes
+// to `later` where that is given.
 template <int Power>
-void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_t *counts)
+void firstPass(const double *re, int n, double im, int limit, std::int32_t *counts,
+    OrbitState *later, int &laterCount)
 {
-    constexpr int Lanes = 8;
-    if (n < Lanes) {
-        for (int c = 0; c < n; ++c)
-            counts[c] = escapeCount<Power>(re[c], im, maxIteration);
-        return;
-    }
     double x[Lanes], y[Lanes], cr[Lanes];
     std::int32_t j[Lanes];
     int col[Lanes];
-    for (int l = 0; l < Lanes; ++l) {
+    // Out of line: inlined, it costs the hot loop the constants it keeps in x87 registers.
+    const auto finish = [&](int l) [[gnu::noinline, gnu::cold]] {
+        if (later && !escaped(x[l], y[l]))
+            later[laterCount++] = { x[l], y[l], col[l] };
+        else
+            counts[col[l]] = j[l];
+    };
+    const int first = n < Lanes ? n : Lanes;
+    for (int l = 0; l < first; ++l) {
         x[l] = y[l] = 0;
         j[l] = 0;
         cr[l] = re[l];
         col[l] = l;
     }
-    int next = Lanes;
+    int next = first;
     // Every lane busy while points are left; a finished lane takes the next point at once.
     while (next < n) {
         for (int l = 0; l < Lanes; ++l) {
-            if (escaped(x[l], y[l]) || j[l] > maxIteration) [[unlikely]] {
-                counts[col[l]] = j[l];
+            if (escaped(x[l], y[l]) || j[l] > limit) [[unlikely]] {
+                finish(l);
                 x[l] = y[l] = 0;
                 j[l] = 0;
                 if (next < n) {
@@ -85,14 +138,14 @@ void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_
     }
     // The last points of the row, still interleaved, lanes dropping out as they finish.
     int active = 0;
-    for (int l = 0; l < Lanes; ++l)
+    for (int l = 0; l < first; ++l)
         active += col[l] >= 0;
     while (active > 0) {
-        for (int l = 0; l < Lanes; ++l) {
+        for (int l = 0; l < first; ++l) {
             if (col[l] < 0)
                 continue;
-            if (escaped(x[l], y[l]) || j[l] > maxIteration) [[unlikely]] {
-                counts[col[l]] = j[l];
+            if (escaped(x[l], y[l]) || j[l] > limit) [[unlikely]] {
+                finish(l);
                 col[l] = -1;
                 --active;
                 continue;
@@ -101,6 +154,142 @@ void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_
             ++j[l];
         }
     }
+}
+
+// Second pass: the points of `from` go on from where the first pass left them, and end
+// early when their pair (x, y) repeats bit for bit. A step is a pure function of the stored pair
+// and the point, and the escape test reads only the pair, so such an orbit cycles without ever
+// escaping: its count is maxIteration + 1, which the one-point loop reaches after all its steps.
+template <int Power>
+void secondPass(const double *re, const OrbitState *from, int n, double im, int maxIteration,
+    int start, std::int32_t *counts)
+{
+    constexpr std::uint64_t NoPair = 0x7FF8DEADBEEF0000ull; // a NaN: no stored pair has it
+    double x[Lanes], y[Lanes], cr[Lanes];
+    std::uint64_t sx[Lanes], sy[Lanes];
+    // j the steps made; save the step after which the pair is saved next; due the next step
+    // at which something else than a step happens (a save or the limit).
+    std::int32_t j[Lanes], save[Lanes], due[Lanes];
+    int col[Lanes];
+    int next = 0;
+    const auto take = [&](int l) {
+        x[l] = from[next].x;
+        y[l] = from[next].y;
+        col[l] = from[next].col;
+        cr[l] = re[col[l]];
+        j[l] = save[l] = due[l] = start;
+        sx[l] = sy[l] = NoPair;
+        ++next;
+    };
+    // Whether the pairs are compared. Where points keep escaping and none repeats (on the
+    // boundary), comparing costs more than it saves, so the row stops looking after a batch of
+    // finished points without a repeat, and looks again for one batch in four. The counts are
+    // the same either way; only the time differs.
+    bool looking = true;
+    int finished = 0, repeats = 0, batch = 0;
+    constexpr int Batch = 32;
+    // The rare turns, out of line (see firstPass): true when lane l's point has ended.
+    const auto rare = [&](int l) [[gnu::noinline, gnu::cold]] {
+        const std::uint64_t bx = std::bit_cast<std::uint64_t>(x[l]);
+        const std::uint64_t by = std::bit_cast<std::uint64_t>(y[l]);
+        if (escaped(x[l], y[l]) || j[l] > maxIteration) {
+            counts[col[l]] = j[l];
+            ++finished;
+            return true;
+        }
+        if (looking && bx == sx[l] && by == sy[l]) {
+            counts[col[l]] = maxIteration + 1;
+            ++finished;
+            ++repeats;
+            return true;
+        }
+        if (j[l] >= save[l]) {
+            sx[l] = bx;
+            sy[l] = by;
+            save[l] *= 2;
+        }
+        due[l] = save[l] <= maxIteration ? save[l] : maxIteration + 1;
+        return false;
+    };
+    // One turn of lane l: true when its point has ended, else it has made one step. Only x is
+    // compared here; the rare turn compares the whole pair.
+    const auto turn = [&](int l, auto comparing) {
+        bool rareTurn = escaped(x[l], y[l]) || j[l] >= due[l];
+        if constexpr (comparing)
+            rareTurn = rareTurn || std::bit_cast<std::uint64_t>(x[l]) == sx[l];
+        if (rareTurn) [[unlikely]] {
+            if (rare(l))
+                return true;
+        }
+        escapeStep<Power>(x[l], y[l], cr[l], im);
+        ++j[l];
+        return false;
+    };
+    const int first = n < Lanes ? n : Lanes;
+    for (int l = 0; l < first; ++l)
+        take(l);
+    if (first == Lanes) {
+        const auto sweep = [&](auto comparing) {
+            for (int l = 0; l < Lanes; ++l) {
+                if (turn(l, comparing)) [[unlikely]] {
+                    if (next < n)
+                        take(l);
+                    else
+                        col[l] = -1;
+                }
+            }
+        };
+        while (next < n) {
+            if (looking)
+                sweep(std::true_type {});
+            else
+                sweep(std::false_type {});
+            if (finished >= Batch) [[unlikely]] {
+                looking = repeats > 0 || ++batch % 4 == 0;
+                finished = repeats = 0;
+            }
+        }
+    }
+    looking = true;
+    int active = 0;
+    for (int l = 0; l < first; ++l)
+        active += col[l] >= 0;
+    while (active > 0) {
+        for (int l = 0; l < first; ++l) {
+            if (col[l] >= 0 && turn(l, std::true_type {})) {
+                col[l] = -1;
+                --active;
+            }
+        }
+    }
+}
+
+// The step after which a point that has not escaped starts looking for a repeat of its pair,
+// or 0 for no look. A z^2 step is so cheap that below a limit of about 200 the look costs more
+// than it saves; a z^4 step is dear and its orbits settle fast. Measured on the default,
+// boundary and inner views of both powers.
+template <int Power> constexpr int repeatStart(int maxIteration)
+{
+    if constexpr (Power == 2)
+        return maxIteration >= 200 ? 64 : 0;
+    else
+        return maxIteration >= 64 ? 16 : 0;
+}
+
+// Counts of one row: those of escapeCount, bit for bit. Points that have made `start` steps
+// without escaping are looked at again for a repeating orbit; the others never pay for it.
+template <int Power>
+void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_t *counts)
+{
+    int laterCount = 0;
+    const int start = repeatStart<Power>(maxIteration);
+    if (start == 0 || start > maxIteration) {
+        firstPass<Power>(re, n, im, maxIteration, counts, nullptr, laterCount);
+        return;
+    }
+    OrbitState later[MapWidth];
+    firstPass<Power>(re, n < MapWidth ? n : MapWidth, im, start - 1, counts, later, laterCount);
+    secondPass<Power>(re, later, laterCount, im, maxIteration, start, counts);
 }
 
 } // namespace zevok

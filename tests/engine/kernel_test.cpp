@@ -1,0 +1,125 @@
+// The row kernel against the one-point loop: every count equal, on the views where orbits end
+// early by repeating and where they never do, for both powers and every limit.
+#include "escape.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace zevok;
+
+namespace {
+
+struct View {
+    const char *name;
+    int power;
+    double BottomX, BottomY, dx, dy;
+};
+
+std::vector<double> rowPoints(double bottomX, double dx, int n)
+{
+    std::vector<double> re(static_cast<std::size_t>(n));
+    double Re = bottomX;
+    for (double &v : re) {
+        v = Re;
+        Re = double((long double)Re + dx);
+    }
+    return re;
+}
+
+// The points of one row whose kernel count differs from the one-point loop.
+int rowMismatches(int power, const std::vector<double> &re, double im, int limit)
+{
+    std::vector<std::int32_t> counts(re.size(), -7);
+    const int n = int(re.size());
+    power == 2 ? escapeRow<2>(re.data(), n, im, limit, counts.data())
+               : escapeRow<4>(re.data(), n, im, limit, counts.data());
+    int bad = 0;
+    for (int c = 0; c < n; ++c)
+        bad += counts[std::size_t(c)]
+            != (power == 2 ? escapeCount<2>(re[std::size_t(c)], im, limit)
+                           : escapeCount<4>(re[std::size_t(c)], im, limit));
+    return bad;
+}
+
+const View Views[] = {
+    { "x2 default", 2, -2.5, -1.5, 0.005, 0.005 },
+    { "x4 default", 4, -2, -1.5, 0.005, 0.005 },
+    { "x2 wholly inside", 2, -0.2, -0.15, 0.0005, 0.0005 },
+    { "x4 wholly inside", 4, -0.2, -0.15, 0.0005, 0.0005 },
+    { "x2 seahorse boundary", 2, -0.75, 0.0975, 1.25e-5, 1.25e-5 },
+    { "x2 period-3 bulb", 2, -0.14, 0.86, 0.0005, 0.0005 },
+    { "x4 boundary", 4, -0.9, 0.3, 0.0005, 0.0005 },
+    { "x2 deep zoom", 2, -0.743643887037151, 0.131825904205330, 5e-15, 5e-15 },
+    { "x4 deep zoom", 4, -0.62, 0.66, 1e-13, 1e-13 },
+};
+
+// Whole rows of each view, every 23rd row and the edges, at limits on both sides of where the
+// kernel starts looking for repeats.
+TEST(Kernel, EqualsOnePointLoopOnSampledRows)
+{
+    for (const View &v : Views) {
+        for (int limit : { 1, 15, 16, 64, 99, 199, 200, 599 }) {
+            SCOPED_TRACE(std::string(v.name) + " @" + std::to_string(limit));
+            const std::vector<double> re = rowPoints(v.BottomX, v.dx, MapWidth);
+            int bad = 0;
+            double im = v.BottomY;
+            for (int r = 0; r < MapHeight; ++r) {
+                if (r % 23 == 0 || r == MapHeight - 1)
+                    bad += rowMismatches(v.power, re, im, limit);
+                im = double((long double)im + v.dy);
+            }
+            EXPECT_EQ(bad, 0);
+        }
+    }
+}
+
+// Every limit the program allows, on a small patch across the boundary of each power.
+TEST(Kernel, EqualsOnePointLoopAtEveryLimit)
+{
+    for (int power : { 2, 4 }) {
+        const std::vector<double> re = rowPoints(-0.80, 0.004, 40);
+        for (int limit = 1; limit <= 599; ++limit) {
+            int bad = 0;
+            for (double im : { 0.0, 0.11, 0.2, 0.3 })
+                bad += rowMismatches(power, re, im, limit);
+            ASSERT_EQ(bad, 0) << "power " << power << " limit " << limit;
+        }
+    }
+}
+
+// Rows shorter than the lanes, exactly as long, one longer, and the picture's row: the lanes
+// fill, refill and drain at these lengths.
+TEST(Kernel, EqualsOnePointLoopAtEveryRowLength)
+{
+    for (int power : { 2, 4 })
+        for (int n : { 1, 2, 7, 8, 9, 15, 16, 17, 801 }) {
+            SCOPED_TRACE("power " + std::to_string(power) + " n " + std::to_string(n));
+            const std::vector<double> re = rowPoints(-0.3 - n * 0.001, 0.002, n);
+            EXPECT_EQ(rowMismatches(power, re, 0.1, 599), 0);
+            EXPECT_EQ(rowMismatches(power, re, 0.7, 599), 0);
+        }
+}
+
+// The shared z^4 products against the step written out product by product: every bit of both
+// new values, on a million pairs spread over the disc. An inexact sharing changes the last bit
+// of a double in about one pair of two thousand.
+TEST(Kernel, SharedFourthPowerStepIsBitExact)
+{
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const auto uniform = [&] { // in [-1.4, 1.4)
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double(seed >> 11) / double(1ull << 53) * 2.8 - 1.4;
+    };
+    int bad = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const double x0 = uniform(), y0 = uniform(), re = uniform(), im = uniform();
+        double x1 = x0, y1 = y0, x2 = x0, y2 = y0;
+        referenceStep<4>(x1, y1, re, im);
+        escapeStep<4>(x2, y2, re, im);
+        bad += std::bit_cast<std::uint64_t>(x1) != std::bit_cast<std::uint64_t>(x2)
+            || std::bit_cast<std::uint64_t>(y1) != std::bit_cast<std::uint64_t>(y2);
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+} // namespace
