@@ -2,6 +2,7 @@
 
 #include "escape.h"
 #include "types.h"
+#include "worker_pool.h"
 
 #include <array>
 #include <atomic>
@@ -55,13 +56,11 @@ public:
         }
         const int n = renderThreadCount(threads);
         if (n > 1) {
-            // Deep enough that a slow row does not leave the other threads idle; never deeper
-            // than the render.
-            ringSize = 8 * n < rows ? 8 * n : rows;
+            // A slot for every row: the rows inside the set cost many times the others, and a
+            // shallower ring leaves threads idle behind a slow row (2 MB for a whole render).
+            ringSize = rows;
             ring = std::make_unique<Slot[]>(std::size_t(ringSize));
-            workers.reserve(std::size_t(n - 1));
-            for (int i = 0; i < n - 1; ++i)
-                workers.emplace_back([this] { work(); });
+            workers = WorkerPool::shared().run(n - 1, [this] { work(); });
         }
     }
 
@@ -103,14 +102,13 @@ public:
     // Nothing of a stopped render is computed any more; its workers end here.
     void cancel()
     {
-        if (workers.empty())
+        if (workers.size() == 0)
             return;
         stopped.store(true);
         released.fetch_add(1); // wakes the workers that wait for a free slot
         released.notify_all();
-        for (std::thread &t : workers)
-            t.join();
-        workers.clear();
+        workers.wait();
+        workers = {};
     }
 
 private:
@@ -169,7 +167,7 @@ private:
 
     std::unique_ptr<Slot[]> ring;
     int ringSize = 0;
-    std::vector<std::thread> workers;
+    WorkerPool::Crew workers; // back to the pool when the render ends
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
     std::atomic<int> released { 0 }; // the first row not yet committed
     std::atomic<bool> stopped { false };

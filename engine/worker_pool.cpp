@@ -1,0 +1,104 @@
+#include "worker_pool.h"
+
+#include <system_error>
+
+namespace zevok {
+
+WorkerPool::Crew &WorkerPool::Crew::operator=(Crew &&other)
+{
+    wait();
+    state = std::move(other.state);
+    return *this;
+}
+
+void WorkerPool::Crew::wait()
+{
+    if (!state)
+        return;
+    std::unique_lock lock(state->m);
+    state->cv.wait(lock, [this] { return state->running == 0; });
+}
+
+WorkerPool &WorkerPool::shared()
+{
+    static WorkerPool pool;
+    return pool;
+}
+
+WorkerPool::~WorkerPool()
+{
+    for (auto &w : all) {
+        {
+            std::lock_guard lock(w->m);
+            w->quit = true;
+        }
+        w->cv.notify_one();
+    }
+    for (auto &w : all)
+        w->thread.join();
+}
+
+WorkerPool::Crew WorkerPool::run(int count, const std::function<void()> &task)
+{
+    Crew crew;
+    crew.state = std::make_shared<Crew::State>();
+    std::vector<Worker *> chosen;
+    {
+        std::lock_guard lock(m);
+        while (int(chosen.size()) < count) {
+            if (!idle.empty()) {
+                chosen.push_back(idle.back());
+                idle.pop_back();
+                continue;
+            }
+            auto w = std::make_unique<Worker>();
+            try {
+                w->thread = std::thread([this, p = w.get()] { loop(*p); });
+            } catch (const std::system_error &) {
+                break; // no more threads to be had: render with those there are
+            }
+            chosen.push_back(w.get());
+            all.push_back(std::move(w));
+        }
+    }
+    crew.state->size = crew.state->running = int(chosen.size());
+    for (Worker *w : chosen) {
+        {
+            std::lock_guard lock(w->m);
+            w->task = task;
+            w->crew = crew.state;
+        }
+        w->cv.notify_one();
+    }
+    return crew;
+}
+
+void WorkerPool::loop(Worker &w)
+{
+    for (;;) {
+        std::function<void()> task;
+        std::shared_ptr<Crew::State> crew;
+        {
+            std::unique_lock lock(w.m);
+            w.cv.wait(lock, [&] { return w.quit || w.task; });
+            if (w.quit)
+                return;
+            task = std::move(w.task);
+            w.task = nullptr;
+            crew = std::move(w.crew);
+        }
+        task();
+        // Back among the idle before the crew is told, so that the next render finds it.
+        {
+            std::lock_guard lock(m);
+            idle.push_back(&w);
+        }
+        {
+            std::lock_guard lock(crew->m);
+            --crew->running;
+        }
+        crew->cv.notify_all();
+    }
+}
+
+} // namespace zevok
