@@ -6,6 +6,7 @@
 #include "float_text.h"
 #include "fractal_file.h"
 #include "log_file.h"
+#include "png_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,10 +18,42 @@ using namespace zevok;
 
 namespace {
 
-const char *Usage = "usage: zevok-render [FRACTAL.ini] [--info] [--function x2|x4] "
+const char *Usage = "usage: zevok-render [FRACTAL.ini|PICTURE.png] [--info] [--function x2|x4] "
                     "[--view TOPX,BOTTOMX,TOPY,BOTTOMY,DX,DY] [--max-iteration N] "
-                    "[--filter auto|inverse|blurry|colorblur]... [--threads N] [-o OUT.bmp] "
-                    "[--map OUT.map] [--save OUT.ini] [--log OUT.txt]";
+                    "[--filter auto|inverse|blurry|colorblur]... [--threads N] "
+                    "[-o OUT.bmp|OUT.png] [--map OUT.map] [--save OUT.ini] [--log OUT.txt]";
+
+const char *Help = R"(Renders a view of z^2 + c or z^4 + c exactly as Zevok Fractal's window does.
+
+  FRACTAL.ini        load a fractal file as File > Open does (options below override it);
+                     a PNG written by zevok-render loads the fractal file it carries
+  --info             print the loaded state as key=value lines and render nothing
+  --function x2|x4   the function (default x2, in its default view)
+  --view TOPX,BOTTOMX,TOPY,BOTTOMY,DX,DY
+                     the view to render
+  --max-iteration N  the iteration limit, 1..599 (default 99)
+  --filter NAME      apply auto, inverse, blurry or colorblur after the render; repeatable
+  --threads N        threads to render on; 0 (default) for one per core
+  -o OUT             the picture: a PNG (with the fractal file in it) when OUT ends in .png,
+                     else a 32-bit BMP (default zevok-render.bmp)
+  --map OUT.map      the 801 x 601 iteration counts, little-endian int32, column by column
+  --save OUT.ini     the fractal file of the rendered state
+  --log OUT.txt      the activity log of the run
+  --help             this text
+  --version          the program's version
+
+Exit status: 0 done, 1 a file could not be loaded or written, 2 a bad argument.
+)";
+
+bool endsWithPng(const std::string &name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char &c : tail)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".png";
+}
 
 enum class Filter { Auto, Inverse, Blurry, ColorBlur };
 
@@ -83,7 +116,13 @@ Options parseArgs(int argc, char **argv)
                 usage();
             return argv[++i];
         };
-        if (a == "--function") {
+        if (a == "--help") {
+            std::printf("%s\n\n%s", Usage, Help);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::printf("zevok-render %s\n", ZEVOK_VERSION_TEXT);
+            std::exit(0);
+        } else if (a == "--function") {
             const std::string_view f = value();
             if (f == "x2")
                 o.function = 0;
@@ -167,7 +206,15 @@ int run(const Options &o)
     e.FormCreateState(".");
     e.renderThreads = o.threads;
     if (!o.fractalFile.empty()) {
-        loadfromfile(e, o.fractalFile);
+        const auto bytes = readWholeFile(o.fractalFile);
+        if (bytes && looksLikePng(*bytes)) {
+            const auto text = pngFractalText(*bytes);
+            if (!text)
+                throw PlatformError(o.fractalFile + " carries no fractal file");
+            loadFractalText(e, *text);
+        } else {
+            loadfromfile(e, o.fractalFile);
+        }
         e.addLogLine("Loaded file : " + o.fractalFile);
         e.endMemoWrite();
     }
@@ -201,7 +248,10 @@ int run(const Options &o)
             break;
         }
     }
-    saveBmp(e.Image1, o.out);
+    if (endsWithPng(o.out))
+        savePng(e.Image1, fractalFileText(e, std::string()), o.out);
+    else
+        saveBmp(e.Image1, o.out);
     e.addLogLine("Picture Exported: " + o.out);
     e.endMemoWrite();
     if (!o.map.empty())

@@ -33,7 +33,13 @@ void Explorer::Image1MouseDown(MouseButton button, int X, int Y)
 
 void Explorer::Image1MouseMove(int X, int Y)
 {
-    controls.setStatusPanel(3, "(" + std::to_string(X) + "," + std::to_string(Y) + ")");
+    // Built by appending: GCC 12 reports a false -Wrestrict for "(" + std::string at -O3.
+    std::string position = "(";
+    position += std::to_string(X);
+    position += ',';
+    position += std::to_string(Y);
+    position += ')';
+    controls.setStatusPanel(3, position);
     const TColor c = Image1.pixel(X, Y);
     controls.setStatusPanel(5,
         "RGB: (" + std::to_string(redOf(c)) + "," + std::to_string(greenOf(c)) + ","

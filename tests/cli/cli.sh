@@ -39,4 +39,24 @@ check "an output in a missing folder exits 1" '[ $code = 1 ] && grep -q "Cannot 
 printf 'keep' > ro.bmp && chmod 444 ro.bmp
 "$render" -o ro.bmp > /dev/null 2> err.txt; code=$?
 check "a read-only output exits 1 and stays as it was" '[ $code = 1 ] && [ "$(cat ro.bmp)" = keep ] && [ "$(ls | grep -c "ro.bmp")" = 1 ]'
+"$render" --help > help.txt; code=$?
+check "--help prints the usage and every option, exit 0" \
+  '[ $code = 0 ] && head -1 help.txt | grep -q "^usage: zevok-render" && for o in --info --function --view --max-iteration --filter --threads -o --map --save --log --help --version; do grep -q -- "^  $o" help.txt || exit 1; done'
+"$render" --version > version.txt; code=$?
+check "--version prints the version, exit 0" '[ $code = 0 ] && grep -Eqx "zevok-render [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+" version.txt'
+
+"$render" "$here/x4_zoom.ini" --max-iteration 60 --filter blurry -o p.png --save p.ini > /dev/null
+check "a .png output is a PNG" '[ "$(head -c 8 p.png | od -An -tx1 | tr -d " \n")" = 89504e470d0a1a0a ]'
+"$render" p.png --info > png-info.txt
+"$render" p.ini --info > ini-info.txt
+check "a PNG carries the fractal file of its state" 'cmp -s png-info.txt ini-info.txt && grep -qx "Count=60" png-info.txt'
+"$render" p.png --filter blurry -o again.bmp > /dev/null
+"$render" p.ini --filter blurry -o p.bmp > /dev/null
+check "a PNG renders as the fractal file it carries" 'cmp -s again.bmp p.bmp'
+
+# Each field of --view lands in its own place.
+"$render" --view 1.5,-2.25,1.125,-1.0625,0.25,0.375 --save v.ini -o v.bmp > /dev/null
+"$render" v.ini --info > v.txt
+check "--view sets TopX, BottomX, TopY, BottomY, dx, dy in that order" \
+  'grep -qx "ValuesThisIteration.TopX=1.5" v.txt && grep -qx "ValuesThisIteration.BottomX=-2.25" v.txt && grep -qx "ValuesThisIteration.TopY=1.125" v.txt && grep -qx "ValuesThisIteration.BottomY=-1.0625" v.txt && grep -qx "ValuesThisIteration.dx=0.25" v.txt && grep -qx "ValuesThisIteration.dy=0.375" v.txt'
 exit $fail

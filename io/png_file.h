@@ -1,0 +1,27 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zevok {
+
+// The keyword of the PNG text chunk that carries the fractal file of the picture's state.
+constexpr const char *PngFractalKeyword = "Zevok fractal";
+
+// An 8-bit RGB PNG of the bitmap (the same pixels as the BMP), with the fractal file's text in
+// an uncompressed text chunk before the pixels.
+std::string encodePng(const Bitmap &bitmap, const std::string &fractalText);
+
+// Writes the PNG all or nothing; PlatformError on failure.
+void savePng(const Bitmap &bitmap, const std::string &fractalText, const std::string &path);
+
+bool looksLikePng(std::string_view bytes);
+
+// The fractal file held by a PNG's text chunk; nothing when the file is no PNG or carries no
+// such chunk.
+std::optional<std::string> pngFractalText(std::string_view bytes);
+
+} // namespace zevok
