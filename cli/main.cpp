@@ -97,13 +97,24 @@ bool parseView(std::string_view text, TIterationWindow &v)
     return text.empty();
 }
 
-bool parseInt(const char *text, int low, int high, int &out)
+bool parseInt(std::string_view text, int low, int high, int &out)
 {
+    // Blanks around the number are allowed on both sides, as for the floats of --view.
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     const auto v = parseInteger(text);
     if (!v || *v < low || *v > high)
         return false;
     out = *v;
     return true;
+}
+
+// An output name; an empty one is a mistake in the script, not a request for a default.
+std::string fileName(const char *text)
+{
+    if (!*text)
+        usage();
+    return text;
 }
 
 Options parseArgs(int argc, char **argv)
@@ -155,13 +166,13 @@ Options parseArgs(int argc, char **argv)
         } else if (a == "--info") {
             o.info = true;
         } else if (a == "-o") {
-            o.out = value();
+            o.out = fileName(value());
         } else if (a == "--map") {
-            o.map = value();
+            o.map = fileName(value());
         } else if (a == "--save") {
-            o.save = value();
+            o.save = fileName(value());
         } else if (a == "--log") {
-            o.log = value();
+            o.log = fileName(value());
         } else if (!a.empty() && a[0] != '-' && o.fractalFile.empty()) {
             o.fractalFile = a;
         } else {
@@ -206,14 +217,17 @@ int run(const Options &o)
     e.FormCreateState(".");
     e.renderThreads = o.threads;
     if (!o.fractalFile.empty()) {
-        const auto bytes = readWholeFile(o.fractalFile);
-        if (bytes && looksLikePng(*bytes)) {
-            const auto text = pngFractalText(*bytes);
+        // A file named on the command line must be there: no silent defaults for a script.
+        const FileRead file = readFileBounded(o.fractalFile);
+        if (file.status != FileRead::Status::Ok)
+            throw PlatformError(readFailureText(o.fractalFile, file));
+        if (looksLikePng(file.data)) {
+            const auto text = pngFractalText(file.data);
             if (!text)
                 throw PlatformError(o.fractalFile + " carries no fractal file");
             loadFractalText(e, *text);
         } else {
-            loadfromfile(e, o.fractalFile);
+            loadFractalText(e, file.data);
         }
         e.addLogLine("Loaded file : " + o.fractalFile);
         e.endMemoWrite();

@@ -1,12 +1,17 @@
-// libFuzzer target: the INI layer and the fractal file loader on arbitrary bytes.
+// libFuzzer target: the INI layer, the fractal file loader, saving over an existing hostile
+// file, the bounded file reader and the float writer, on arbitrary bytes.
+#include "atomic_file.h"
 #include "error.h"
 #include "explorer.h"
+#include "float_text.h"
 #include "fractal_file.h"
 #include "ini_file.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -28,5 +33,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ini.write("New Section", "k", "v");
     if (ini.value("gradient", "7r") != std::string("1"))
         __builtin_trap();
+
+    // The bytes as a file on disk: read back whole, then saved over (edited in place), then
+    // loaded again: the save must keep a loadable file and the state it wrote.
+    // On tmpfs: a save syncs the file and its folder, which on a disk would slow every run.
+    static const std::string path = "/dev/shm/zevok-fuzz-" + std::to_string(::getpid()) + ".ini";
+    if (zevok::writeFileAtomically(path, text))
+        __builtin_trap();
+    const zevok::FileRead read = zevok::readFileBounded(path);
+    if (read.status != zevok::FileRead::Status::Ok || read.data != text)
+        __builtin_trap();
+    zevok::savetofile(e, path);
+    const int limit = e.maxIteration;
+    e.maxIteration = limit == 1 ? 2 : 1;
+    zevok::loadfromfile(e, path);
+    if (e.maxIteration != limit)
+        __builtin_trap();
+
+    // The float writer and reader: any finite double survives its text.
+    if (size >= 8) {
+        double d;
+        std::memcpy(&d, data, 8);
+        if (__builtin_isfinite(d)) {
+            const std::string t = zevok::formatFloat(d, '.');
+            const zevok::FloatReading r = zevok::parseFloat(t, '.');
+            if (r.status != zevok::FloatReading::Status::Ok)
+                __builtin_trap();
+        }
+    }
     return 0;
 }

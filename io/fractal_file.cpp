@@ -5,8 +5,6 @@
 #include "float_text.h"
 #include "ini_file.h"
 
-#include <sys/stat.h>
-
 namespace zevok {
 
 namespace {
@@ -46,15 +44,14 @@ std::string fractalFileText(Explorer &e, const std::string &existing)
 
 void savetofile(Explorer &e, const std::string &path)
 {
-    std::string existing;
-    struct stat st { };
-    if (::stat(path.c_str(), &st) == 0) {
-        auto text = readWholeFile(path);
-        if (!text)
-            throw PlatformError("Unable to write to " + path);
-        existing = std::move(*text);
-    }
-    if (writeFileAtomically(path, fractalFileText(e, existing)))
+    // The other content of an existing file is kept; something that is no regular file, or too
+    // large to be a fractal file, is refused before anything is written.
+    FileRead existing = readFileBounded(path);
+    if (existing.status == FileRead::Status::Missing)
+        existing.data.clear();
+    else if (existing.status != FileRead::Status::Ok)
+        throw PlatformError("Unable to write to " + path);
+    if (writeFileAtomically(path, fractalFileText(e, existing.data)))
         throw PlatformError("Unable to write to " + path);
 }
 
@@ -91,7 +88,13 @@ void loadFractalText(Explorer &e, const std::string &text)
 
 void loadfromfile(Explorer &e, const std::string &path)
 {
-    loadFractalText(e, readWholeFile(path).value_or(std::string()));
+    const FileRead file = readFileBounded(path);
+    using Status = FileRead::Status;
+    // A name that does not exist, or cannot be read, loads every default; something that is no
+    // regular file, or too large, is refused and the state stays as it was.
+    if (file.status == Status::NotRegular || file.status == Status::TooLarge)
+        throw PlatformError(readFailureText(path, file));
+    loadFractalText(e, file.data);
 }
 
 } // namespace zevok

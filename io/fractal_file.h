@@ -15,8 +15,9 @@ void savetofile(Explorer &explorer, const std::string &path);
 std::string fractalFileText(Explorer &explorer, const std::string &existing);
 
 // Reads the fractal file into the state. All or nothing: a float beyond the range of a
-// double throws "Floating point overflow" and leaves the state as it was. A missing file
-// loads every default.
+// double throws "Floating point overflow" and leaves the state as it was. A missing or
+// unreadable file loads every default; one that is no regular file or larger than 16 MB throws
+// "Cannot open file "<path>". <reason>" and leaves the state as it was.
 void loadfromfile(Explorer &explorer, const std::string &path);
 void loadFractalText(Explorer &explorer, const std::string &text);
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zevok {
@@ -24,21 +24,40 @@ public:
     std::string text() const;
 
 private:
+    // A line is a piece of the source text or, once edited, one of `edits`: 16 bytes a line,
+    // so a hostile file of short lines costs a small multiple of its size.
     struct Line {
-        std::string text;
-        std::string eol; // "\r\n", "\n", "\r", or "" for a last line without a break
+        std::uint32_t start = 0; // in source, or in edits when edited
+        std::uint32_t length = 0;
+        std::uint8_t eol = 0; // 0 none (the last line), 1 CR LF, 2 LF, 3 CR
+        bool edited = false;
     };
     struct Section {
-        std::optional<Line> header; // none for the keys before the first section
+        bool hasHeader = false; // the keys before the first section have none
+        Line header;
         std::vector<Line> body;
-        std::unordered_map<std::string, std::size_t> keys; // lower-case key -> first line
         long lastKey = -1;
     };
-    void indexLine(Section &s, std::size_t at);
+    // Names are found by the hash of their lower-case form, then compared.
+    struct Entry {
+        std::uint64_t hash;
+        std::uint32_t section;
+        std::uint32_t line; // for a section: unused
+        bool operator<(const Entry &o) const { return hash < o.hash; }
+    };
+
+    std::string_view lineText(const Line &l) const;
+    Line addEdit(std::string_view text, std::uint8_t eol);
+    const Entry *findSection(std::string_view lowerName) const;
+    const Entry *findKey(std::size_t section, std::string_view lowerKey) const;
     Line *lastLine();
 
+    std::string source;
+    std::string edits; // the text of edited and added lines, one after another
     std::vector<Section> sections;
-    std::unordered_map<std::string, std::size_t> sectionIndex; // lower-case name -> first
+    // Sorted once after reading; names added by write() go to the small unsorted tails.
+    std::vector<Entry> sectionIndex, keyIndex;
+    std::vector<Entry> addedSections, addedKeys;
 };
 
 // The integer and float readers of the fractal file, with the key's default.

@@ -59,4 +59,19 @@ check "a PNG renders as the fractal file it carries" 'cmp -s again.bmp p.bmp'
 "$render" v.ini --info > v.txt
 check "--view sets TopX, BottomX, TopY, BottomY, dx, dy in that order" \
   'grep -qx "ValuesThisIteration.TopX=1.5" v.txt && grep -qx "ValuesThisIteration.BottomX=-2.25" v.txt && grep -qx "ValuesThisIteration.TopY=1.125" v.txt && grep -qx "ValuesThisIteration.BottomY=-1.0625" v.txt && grep -qx "ValuesThisIteration.dx=0.25" v.txt && grep -qx "ValuesThisIteration.dy=0.375" v.txt'
+# Inputs that are missing, no regular file or too large; empty output names; blanks in numbers.
+mkfifo fifo.ini
+for input in missing.ini fifo.ini /dev/zero .; do
+  "$render" "$input" -o in.bmp > /dev/null 2> err.txt; code=$?
+  check "input $input exits 1 with the reason" '[ $code = 1 ] && grep -q "^zevok-render: Cannot open file" err.txt && [ ! -e in.bmp ]'
+done
+"$render" -o x.bmp --save fifo.ini > /dev/null 2> err.txt; code=$?
+check "saving to a FIFO exits 1 at once" '[ $code = 1 ] && grep -q "Unable to write to fifo.ini" err.txt'
+for opt in -o --map --save --log; do
+  "$render" $opt "" > /dev/null 2> err.txt; code=$?
+  check "an empty $opt name is a usage error" '[ $code = 2 ] && grep -q "^usage:" err.txt'
+done
+"$render" --max-iteration " 5" -o b1.bmp > /dev/null; c1=$?
+"$render" --max-iteration "5 " -o b2.bmp > /dev/null; c2=$?
+check "blanks around a number count alike on both sides" '[ $c1 = 0 ] && [ $c2 = 0 ] && cmp -s b1.bmp b2.bmp'
 exit $fail

@@ -62,7 +62,7 @@ TEST(AtomicFile, ReplacesOnlyWhenComplete)
     const std::string target = (d.path / "a.bmp").string();
     writeFileOrThrow(target, "old");
     writeFileOrThrow(target, "new content");
-    EXPECT_EQ(readWholeFile(target), "new content");
+    EXPECT_EQ(readFileBounded(target).data, "new content");
     EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator {}), 1);
 }
 
@@ -79,7 +79,7 @@ TEST(AtomicFile, FailuresLeaveTheOldFile)
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + readOnly + "\". ", 0), 0u)
             << e.what();
     }
-    EXPECT_EQ(readWholeFile(readOnly), "keep");
+    EXPECT_EQ(readFileBounded(readOnly).data, "keep");
 
     const std::string missing = (d.path / "no" / "such" / "x.bmp").string();
     EXPECT_THROW(writeFileOrThrow(missing, "x"), PlatformError);

@@ -182,7 +182,7 @@ TEST(FractalFile, UnwritableTargetKeepsTheOldFile)
             EXPECT_EQ(std::string(e.what()), "Unable to write to " + target);
         }
     }
-    EXPECT_EQ(readWholeFile(file), "[Keep]\r\nme=1\r\n");
+    EXPECT_EQ(readFileBounded(file).data, "[Keep]\r\nme=1\r\n");
     EXPECT_FALSE(fs::exists(f.path("no")));
 }
 
