@@ -42,23 +42,58 @@ void stopAtPump(Fixture &f, int k)
     };
 }
 
-TEST(IterationControl, StopRestoresAButton1Render)
+// A Stop (or a Reset, which acts as one) at row k of a render started by Iterate or by "Itarate
+// next iteration", on one thread or several: everything is as it was before the click.
+TEST(IterationControl, StopAtRowKPutsEverythingBack)
 {
-    for (int k : { 1, 42, 600 }) {
-        SCOPED_TRACE(k);
+    enum class Start { Iterate, Next };
+    struct Case {
+        const char *name;
+        Start start;
+        void (Explorer::*stop)();
+        int k;
+        int threads;
+    } cases[] = {
+        { "Iterate, Stop at row 1", Start::Iterate, &Explorer::Button1Click, 1, 1 },
+        { "Iterate, Stop at row 42", Start::Iterate, &Explorer::Button1Click, 42, 1 },
+        { "Iterate, Stop at the last row", Start::Iterate, &Explorer::Button1Click, 601, 1 },
+        { "Iterate, Stop at row 77 on 8 threads", Start::Iterate, &Explorer::Button1Click, 77, 8 },
+        { "Iterate, Stop at row 600 on 8 threads", Start::Iterate, &Explorer::Button1Click, 600,
+            8 },
+        { "next view, Stop at row 42", Start::Next, &Explorer::Button1Click, 42, 1 },
+        { "next view, Stop at row 42 on 8 threads", Start::Next, &Explorer::Button1Click, 42, 8 },
+        { "Iterate, Reset at row 10", Start::Iterate, &Explorer::Button3Click, 10, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         Fixture f;
+        f.e.renderThreads = c.threads;
         f.e.Button1Click();
+        f.e.functionIndex = 1; // a Reset must not bring the default view of x^4
         f.e.thisIteration = Zoom; // as a loaded file would set it
+        if (c.start == Start::Next)
+            f.e.nextIteration = Zoom;
         const Snapshot before(f.e);
-        stopAtPump(f, k);
-        f.e.Button1Click();
+        f.pumps = 0;
+        f.onPump = [&f, &c](int n) {
+            if (n == c.k)
+                (f.e.*c.stop)();
+        };
+        c.start == Start::Iterate ? f.e.Button1Click() : f.e.Button2Click();
         expectRestored(f.e, before);
+        EXPECT_EQ(f.pumps, c.k); // no row after the stop pumps
         EXPECT_EQ(f.rec.captions[Control::Button1], "&Iterate");
         EXPECT_EQ(f.rec.panels[1], "Idle");
+        // The rows left report the stop; a stop in the last row's pump leaves its figures.
+        EXPECT_EQ(f.rec.edits[1], c.k == 601 ? "100" : "Process Stopped");
+        EXPECT_EQ(f.rec.progress, c.k == 601 ? 100 : 0);
+        if (c.start == Start::Next) {
+            EXPECT_TRUE(f.rec.enabled[Control::Button2]); // the selection is still pending
+        }
     }
 }
 
-TEST(IterationControl, StopRestoresAButton2RenderWithTheSelectionPending)
+TEST(IterationControl, AStoppedNextViewRendersAgainToItsEnd)
 {
     Fixture f;
     f.e.Button1Click();
@@ -66,9 +101,6 @@ TEST(IterationControl, StopRestoresAButton2RenderWithTheSelectionPending)
     const Snapshot before(f.e);
     stopAtPump(f, 42);
     f.e.Button2Click();
-    expectRestored(f.e, before);
-    EXPECT_TRUE(f.rec.enabled[Control::Button2]);
-    // The same selection renders again, to its end.
     f.onPump = [](int) {};
     f.e.Button2Click();
     EXPECT_EQ(f.e.thisIteration, Zoom);
@@ -89,23 +121,6 @@ TEST(IterationControl, StoppingTheFirstRenderGivesWhiteAndZero)
              Control::Blurry1, Control::ColorBlur1 })
         EXPECT_TRUE(f.rec.enabled[c]);
     EXPECT_FALSE(f.rec.enabled[Control::Button2]); // no next view
-}
-
-TEST(IterationControl, ResetDuringARenderActsAsAStop)
-{
-    Fixture f;
-    f.e.Button1Click();
-    f.e.functionIndex = 1;
-    f.e.thisIteration = Zoom;
-    const Snapshot before(f.e);
-    f.pumps = 0;
-    f.onPump = [&](int n) {
-        if (n == 10)
-            f.e.Button3Click();
-    };
-    f.e.Button1Click();
-    expectRestored(f.e, before);
-    EXPECT_EQ(f.e.thisIteration, Zoom); // not the default view of x^4
 }
 
 TEST(IterationControl, ChangeOfFunctionRendersItsDefaultView)

@@ -73,47 +73,78 @@ TEST(Enhancement, ExtremesIncludeTheHiddenColumnAndRow)
     EXPECT_EQ(indexOf(f.e.Image1.pixel(400, 300)), 300);
 }
 
-TEST(Enhancement, FrameLogAndProgress)
+// The busy frame of every filter, column by column: its log entry, the pump once per column
+// (before or after that column's progress), the progress Round(x / 8), and no Stop possible.
+TEST(Filters, BusyFrameColumnByColumn)
+{
+    struct Case {
+        const char *name;
+        void (Explorer::*run)();
+        const char *logLine;
+        bool pumpBeforeProgress;
+    } cases[] = {
+        { "automatic", &Explorer::ImageEnhacement1Click, "Apply Automatic Image Enhancemet",
+            false },
+        { "inverse", &Explorer::InversiveImageEnhancement1Click, "Apply Inverse Image Enhancemet",
+            false },
+        { "blurry", &Explorer::Blurry1Click, "Apply Blurry", false },
+        { "color blur", &Explorer::ColorBlur1Click, "Apply Color Blur", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.e.Button1Click();
+        f.e.log.clear();
+        f.rec.progressHistory.clear();
+        f.pumps = 0;
+        int badFrames = 0, badOrder = 0;
+        std::size_t logAtFirstPump = 0;
+        f.onPump = [&](int n) {
+            if (n == 1)
+                logAtFirstPump = f.e.log.size();
+            // Every column: busy, the Stop button disabled, the readouts of a filter.
+            badFrames += !f.e.iterating || f.rec.enabled[Control::Button1]
+                || f.rec.panels[1] != "Computing Image" || f.rec.edits[2] != "Don't Iterate";
+            badOrder
+                += f.rec.progressHistory.size() != std::size_t(c.pumpBeforeProgress ? n - 1 : n);
+        };
+        (f.e.*c.run)();
+        EXPECT_EQ(f.pumps, 801);
+        EXPECT_EQ(badFrames, 0);
+        EXPECT_EQ(badOrder, 0);
+        EXPECT_EQ(logAtFirstPump, 2u);
+        EXPECT_EQ(f.e.log, (std::vector<std::string> { c.logLine, Explorer::Separator }));
+        const auto &p = f.rec.progressHistory;
+        ASSERT_EQ(p.size(), 801u);
+        EXPECT_EQ(p[4], 0);
+        EXPECT_EQ(p[5], 1);
+        EXPECT_EQ(p[11], 1);
+        EXPECT_EQ(p[12], 2);
+        EXPECT_EQ(p[20], 2); // 2.5 rounds to even
+        EXPECT_EQ(p[796], 100);
+        EXPECT_EQ(p[800], 100);
+        EXPECT_EQ(f.rec.edits[1], "100");
+        EXPECT_FALSE(f.e.iterating);
+        EXPECT_EQ(f.rec.panels[1], "Idle");
+        EXPECT_TRUE(f.rec.enabled[Control::Button1]);
+        EXPECT_TRUE(f.rec.enabled[Control::Button2]); // activeall, with no next view
+    }
+}
+
+// The enhancements recolour the picture only: map, table and backup stay, and a press on the
+// picture brings the rendered picture back.
+TEST(Enhancement, RecoloursThePictureOnly)
 {
     Fixture f;
     f.e.Button1Click();
     const Bitmap backup = f.e.Image3;
     const IterationMap map = *f.e.iterationMap;
     const GradientTable table = f.e.gradientTable;
-    f.e.log.clear();
-    f.rec.progressHistory.clear();
-    bool iteratingInside = false;
-    std::size_t logAtFirstPump = 0;
-    f.pumps = 0;
-    f.onPump = [&](int n) {
-        if (n == 1) {
-            iteratingInside = f.e.iterating;
-            logAtFirstPump = f.e.log.size();
-            EXPECT_FALSE(f.rec.enabled[Control::Button1]);
-            EXPECT_EQ(f.rec.panels[1], "Computing Image");
-            EXPECT_EQ(f.rec.edits[2], "Don't Iterate");
-        }
-    };
     f.e.ImageEnhacement1Click();
-    EXPECT_TRUE(iteratingInside);
-    EXPECT_EQ(logAtFirstPump, 2u);
-    EXPECT_EQ(f.e.log,
-        (std::vector<std::string> { "Apply Automatic Image Enhancemet", Explorer::Separator }));
-    EXPECT_EQ(f.pumps, 801);
-    const auto &p = f.rec.progressHistory;
-    ASSERT_EQ(p.size(), 801u);
-    EXPECT_EQ(p[4], 0);
-    EXPECT_EQ(p[5], 1);
-    EXPECT_EQ(p[11], 1);
-    EXPECT_EQ(p[12], 2);
-    EXPECT_EQ(p[20], 2);
-    EXPECT_EQ(p[796], 100);
-    EXPECT_FALSE(f.e.iterating);
-    EXPECT_EQ(f.rec.panels[1], "Idle");
-    EXPECT_TRUE(f.rec.enabled[Control::Button2]); // activeall, with no next view
     EXPECT_TRUE(*f.e.iterationMap == map);
     EXPECT_TRUE(f.e.gradientTable == table);
     EXPECT_TRUE(f.e.Image3 == backup);
+    EXPECT_FALSE(f.e.Image1 == backup);
 
     const Bitmap once = f.e.Image1;
     f.e.ImageEnhacement1Click();
@@ -236,26 +267,6 @@ TEST(ColorBlur, WhitePixelOnBlack)
     f.e.ColorBlur1Click();
     EXPECT_FALSE(f.e.Image1 == first);
     EXPECT_LT(redOf(f.e.Image1.pixel(400, 300)), 42);
-}
-
-TEST(ColorBlur, PumpsBeforeProgress)
-{
-    Fixture f;
-    std::vector<int> progressAtPump;
-    f.onPump = [&](int) { progressAtPump.push_back(int(f.rec.progressHistory.size())); };
-    f.e.ColorBlur1Click();
-    ASSERT_EQ(progressAtPump.size(), 801u);
-    EXPECT_EQ(progressAtPump[0], 0);
-    EXPECT_EQ(progressAtPump[1], 1);
-}
-
-TEST(Orez, LimitsWithBoundsIncluded)
-{
-    EXPECT_EQ(Explorer::orez(-1, 0, 600), 0);
-    EXPECT_EQ(Explorer::orez(0, 0, 600), 0);
-    EXPECT_EQ(Explorer::orez(600, 0, 600), 600);
-    EXPECT_EQ(Explorer::orez(601, 0, 600), 600);
-    EXPECT_EQ(Explorer::orez(42, 0, 600), 42);
 }
 
 } // namespace

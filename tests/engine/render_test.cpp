@@ -122,18 +122,6 @@ TEST(Renderer, StopAfterFirstRowBothFunctions)
     }
 }
 
-TEST(Renderer, StopInTheLastRowKeepsItsFigures)
-{
-    Fixture f;
-    f.onPump = [&](int n) {
-        if (n == 601)
-            f.e.Button1Click();
-    };
-    render(f, 0);
-    EXPECT_EQ(f.rec.edits[1], "100");
-    EXPECT_EQ(f.rec.progress, 100);
-}
-
 TEST(Renderer, LimitOneUsesOnlyTheEnds)
 {
     Fixture f;

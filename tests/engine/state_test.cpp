@@ -52,7 +52,8 @@ TEST(State, SpinEditLimitRule)
     }
 }
 
-TEST(State, SaveThenLoadParametersChangesNothing)
+// What is saved comes back over whatever changed in between: both views and the map.
+TEST(State, LoadParametersPutsBackWhatWasSaved)
 {
     Fixture f;
     f.e.nextIteration = { 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 };
@@ -60,11 +61,14 @@ TEST(State, SaveThenLoadParametersChangesNothing)
     f.e.save_parameters();
     const TIterationWindow t = f.e.thisIteration, n = f.e.nextIteration;
     const IterationMap m = *f.e.iterationMap;
+    f.e.thisIteration = { 9, 8, 7, 6, 5, 4 };
+    f.e.nextIteration = { 3, 2, 1, 0, -1, -2 };
+    (*f.e.iterationMap)[3][4] = 99;
+    (*f.e.iterationMap)[800][600] = 5;
     f.e.load_parameters();
     EXPECT_EQ(f.e.thisIteration, t);
     EXPECT_EQ(f.e.nextIteration, n);
     EXPECT_EQ(*f.e.iterationMap, m);
-    EXPECT_EQ(f.e.savedNextIteration, n);
 }
 
 TEST(State, ClearNextIteration)

@@ -62,20 +62,6 @@ TEST(Threads, SameMapAndPictureWithAnyNumberOfThreads)
     }
 }
 
-TEST(Threads, StopAtRowK)
-{
-    const auto stopAt = [](int k) {
-        return [k](Fixture &f, int n) {
-            if (n == k)
-                f.e.Button1Click();
-        };
-    };
-    for (int k : { 1, 77, 600 }) {
-        SCOPED_TRACE(k);
-        expectSame(render(viewCases[1], 8, stopAt(k)), render(viewCases[1], 1, stopAt(k)));
-    }
-}
-
 TEST(Threads, LimitChangeAtRowK)
 {
     // Rows already computed ahead under the old limit are computed again.

@@ -196,7 +196,6 @@ TEST(FractalFile, HostileInputLoadsWithinTheDefaults)
     Fixture f;
     loadFractalText(f.e, hostile);
     EXPECT_EQ(f.e.maxIteration, 599);
-    EXPECT_GE(f.e.maxIteration, 1);
 }
 
 } // namespace

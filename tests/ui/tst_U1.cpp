@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,42 @@ class tst_U1 : public QObject {
     QAction *action(const char *name) { return child<QAction>(name); }
     QStringList memo() { return child<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
     QString path(const char *name) { return dir.filePath(name); }
+    // The size in points of the first image drawn in a PDF from Qt's writer: the product of the
+    // scales of the "cm" matrices of the page content that draws it (0 x 0 when none is drawn).
+    static QSizeF drawnImageSize(const QByteArray &pdf)
+    {
+        static const QRegularExpression cm(
+            "(-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) cm");
+        for (int at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+            if (at >= 3 && pdf.mid(at - 3, 3) == "end")
+                continue;
+            const int end = pdf.indexOf("endstream", at);
+            const QByteArray dict
+                = pdf.mid(pdf.lastIndexOf("<<", at), at - pdf.lastIndexOf("<<", at));
+            QByteArray body = pdf.mid(at + 7, end - at - 7);
+            if (dict.contains("/Image"))
+                continue;
+            if (dict.contains("/FlateDecode")) {
+                // qUncompress wants the zlib data behind the expected size, big-endian.
+                QByteArray sized(4, '\0');
+                const quint32 guess = 1u << 20;
+                for (int i = 0; i < 4; ++i)
+                    sized[i] = char(guess >> (24 - 8 * i));
+                body = qUncompress(sized + body);
+            }
+            const int Do = body.indexOf(" Do");
+            if (Do < 0)
+                continue;
+            double sx = 1, sy = 1;
+            for (auto m = cm.globalMatch(QString::fromLatin1(body.left(Do))); m.hasNext();) {
+                const auto match = m.next();
+                sx *= std::abs(match.captured(1).toDouble());
+                sy *= std::abs(match.captured(4).toDouble());
+            }
+            return { sx, sy };
+        }
+        return { 0, 0 };
+    }
     // A pump that processes events and acts at the n-th row.
     void actAtPump(int k, std::function<void()> act)
     {
@@ -119,6 +157,31 @@ private slots:
         QVERIFY(action("Blurry1")->isEnabled());
         QCOMPARE(memo().first(), QString("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c"));
         QCOMPARE(memo().size(), 8);
+    }
+
+    // What the screen shows after a render is the engine's picture: the window's backing store
+    // (the offscreen platform's screen) is compared pixel by pixel, so a picture widget that is
+    // never told of the changed rows fails here.
+    void screenShowsTheRenderedPicture()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        click("Button1");
+        QCoreApplication::processEvents();
+        QWidget *img = child<QWidget>("Image1");
+        const QImage screen = w->screen()->grabWindow(w->winId()).toImage();
+        const QPoint at = img->mapTo(w.get(), QPoint(0, 0));
+        const QImage shown
+            = screen.copy(QRect(at, QSize(800, 600))).convertToFormat(QImage::Format_RGB32);
+        const zevok::Bitmap &b = w->explorer().Image1;
+        const QImage engine = QImage(reinterpret_cast<const uchar *>(b.data()), b.width(),
+            b.height(), b.width() * 4, QImage::Format_RGB32);
+        int differ = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                differ += (shown.pixel(x, y) & 0xFFFFFF) != (engine.pixel(x, y) & 0xFFFFFF);
+        QCOMPARE(differ, 0);
+        QVERIFY(engine.pixel(500, 300) != engine.pixel(0, 599)); // a picture, not a blank
     }
 
     void stopFromInsideThePump()
@@ -338,6 +401,10 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray pdf = f.readAll();
         QCOMPARE(int(pdf.count("/Type /Page") - pdf.count("/Type /Pages")), copies);
+        // The picture as drawn on the page: 800 x 600 pixels times the factor, in points.
+        const QSizeF drawn = drawnImageSize(pdf);
+        QCOMPARE(qRound(drawn.width() * 1000), qRound(800.0 * factor * 72 / printerDpi * 1000));
+        QCOMPARE(qRound(drawn.height() * 1000), qRound(600.0 * factor * 72 / printerDpi * 1000));
         QCOMPARE(printer.printer->docName(), QString("Fraktal"));
         QCOMPARE(memo()[memo().size() - 2], QString("Picture send for print."));
     }

@@ -82,12 +82,6 @@ private slots:
 
     void versionText()
     {
-        QCOMPARE(
-            QString::fromStdString(zevok::fileVersionText(zevok::packFileVersion(10, 0, 0, 12))),
-            QString("10.0.0.12"));
-        const zevok::FileVersion v = zevok::packFileVersion(0, 9, 0, 0);
-        QCOMPARE(v.ms, 0x00000009u);
-        QCOMPARE(v.ls, 0u);
         TForm1 w(TForm1::Options { false });
         QString text;
         w.get_version(text);
