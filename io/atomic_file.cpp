@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,10 +172,20 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &name, std::st
 
     SignalGuard guard;
     std::memcpy(activeTemp, pattern.c_str(), pattern.size() + 1);
+    // The signals wait while the file is made and marked, so that a handler never meets a file
+    // it does not know of, nor a name that is not ours yet.
+    sigset_t cleanup, before;
+    sigemptyset(&cleanup);
+    for (int sig : CleanupSignals)
+        sigaddset(&cleanup, sig);
+    pthread_sigmask(SIG_BLOCK, &cleanup, &before);
     const int fd = ::mkostemp(activeTemp, O_CLOEXEC);
+    const int createError = errno;
+    if (fd >= 0)
+        tempActive = 1;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0)
-        return WriteFailure { Stage::Create, std::strerror(errno) };
-    tempActive = 1;
+        return WriteFailure { Stage::Create, std::strerror(createError) };
     const std::string tmp = activeTemp;
     ::flock(fd, LOCK_EX); // a live save: its file is no leftover
     auto fail = [&](Stage stage, int err) {

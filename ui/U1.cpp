@@ -198,10 +198,23 @@ void TForm1::setProgress(int position)
 
 void TForm1::setEditText(int n, const std::string &text)
 {
-    if (n == 1 || n == 2)
+    if (n == 1 || n == 2) {
+        // The progress texts change every row: they are held here and laid out in the edit
+        // only when the readouts are repainted (setText lays the text out every time).
+        pendingReadout[n - 1] = QString::fromStdString(text);
         throttle();
+        return;
+    }
     if (LabeledEdit *e = labeledEdit(n))
         e->setText(QString::fromStdString(text));
+}
+
+QString TForm1::readoutText(int n) const
+{
+    if ((n == 1 || n == 2) && pendingReadout[n - 1])
+        return *pendingReadout[n - 1];
+    LabeledEdit *e = n == 1 ? LabeledEdit1 : n == 2 ? LabeledEdit2 : nullptr;
+    return e ? e->text() : QString();
 }
 
 void TForm1::throttle()
@@ -225,6 +238,11 @@ void TForm1::setProgressRepaints(bool on)
 
 void TForm1::flushProgress()
 {
+    for (int i = 0; i < 2; ++i)
+        if (pendingReadout[i]) {
+            (i == 0 ? LabeledEdit1 : LabeledEdit2)->setText(*pendingReadout[i]);
+            pendingReadout[i].reset();
+        }
     if (!progressRepaints)
         setProgressRepaints(true);
     if (!pendingPicture.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 // The main window: the picture, the strip, the two view groups, the limit, the log, the
 // progress readouts, the buttons, menus and the nine-panel status bar. The explorer's state
@@ -32,6 +33,8 @@ public:
     void setFileDialogs(FileDialogs *dialogs) { fileDialogs = dialogs; }
     void setPrinting(Printing *p) { printing = p; }
     void get_version(QString &text);
+    // The current text of "Percentage:" (1) or "n. iterations:" (2), also between repaints.
+    QString readoutText(int n) const;
 
     // Start-up
     void FormCreate();
@@ -122,4 +125,5 @@ private:
     QElapsedTimer progressClock;
     bool progressRepaints = true;
     QRect pendingPicture;
+    std::optional<QString> pendingReadout[2]; // "Percentage:" and "n. iterations:" not yet shown
 };

@@ -206,7 +206,7 @@ private slots:
         QString percentage;
         int bar = -1;
         actAtPump(301, [&] {
-            percentage = text("LabeledEdit1");
+            percentage = w->readoutText(1);
             bar = child<QProgressBar>("ProgressBar1")->value();
         });
         click("Button1");
