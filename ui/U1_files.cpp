@@ -59,6 +59,8 @@ void TForm1::PrintImage1Click()
     QPainter painter;
     if (!painter.begin(printer))
         throw std::runtime_error("The printer could not start the job");
+    // The screen's pixels, scaled by whole numbers: no lossy compression on the way.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     const int ppi = printing->screenPixelsPerInch(this);
     const int sx = printScale(printer->logicalDpiX(), ppi);
     const int sy = printScale(printer->logicalDpiY(), ppi);

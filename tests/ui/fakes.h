@@ -44,6 +44,7 @@ struct FakePrinting : Printing {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
         printer->setResolution(printerDpi);
+        preparePrinter(*printer);
         n = copies;
         return printer.get();
     }

@@ -2,6 +2,7 @@
 #include "error.h"
 #include "fakes.h"
 #include "fractal_file.h"
+#include "pdf_probe.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -42,42 +43,6 @@ class tst_U1 : public QObject {
     QAction *action(const char *name) { return child<QAction>(name); }
     QStringList memo() { return child<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
     QString path(const char *name) { return dir.filePath(name); }
-    // The size in points of the first image drawn in a PDF from Qt's writer: the product of the
-    // scales of the "cm" matrices of the page content that draws it (0 x 0 when none is drawn).
-    static QSizeF drawnImageSize(const QByteArray &pdf)
-    {
-        static const QRegularExpression cm(
-            "(-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) (-?[\\d.]+) cm");
-        for (int at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
-            if (at >= 3 && pdf.mid(at - 3, 3) == "end")
-                continue;
-            const int end = pdf.indexOf("endstream", at);
-            const QByteArray dict
-                = pdf.mid(pdf.lastIndexOf("<<", at), at - pdf.lastIndexOf("<<", at));
-            QByteArray body = pdf.mid(at + 7, end - at - 7);
-            if (dict.contains("/Image"))
-                continue;
-            if (dict.contains("/FlateDecode")) {
-                // qUncompress wants the zlib data behind the expected size, big-endian.
-                QByteArray sized(4, '\0');
-                const quint32 guess = 1u << 20;
-                for (int i = 0; i < 4; ++i)
-                    sized[i] = char(guess >> (24 - 8 * i));
-                body = qUncompress(sized + body);
-            }
-            const int Do = body.indexOf(" Do");
-            if (Do < 0)
-                continue;
-            double sx = 1, sy = 1;
-            for (auto m = cm.globalMatch(QString::fromLatin1(body.left(Do))); m.hasNext();) {
-                const auto match = m.next();
-                sx *= std::abs(match.captured(1).toDouble());
-                sy *= std::abs(match.captured(4).toDouble());
-            }
-            return { sx, sy };
-        }
-        return { 0, 0 };
-    }
     // A pump that processes events and acts at the n-th row.
     void actAtPump(int k, std::function<void()> act)
     {
@@ -402,9 +367,19 @@ private slots:
         const QByteArray pdf = f.readAll();
         QCOMPARE(int(pdf.count("/Type /Page") - pdf.count("/Type /Pages")), copies);
         // The picture as drawn on the page: 800 x 600 pixels times the factor, in points.
-        const QSizeF drawn = drawnImageSize(pdf);
-        QCOMPARE(qRound(drawn.width() * 1000), qRound(800.0 * factor * 72 / printerDpi * 1000));
-        QCOMPARE(qRound(drawn.height() * 1000), qRound(600.0 * factor * 72 / printerDpi * 1000));
+        const PdfDrawing drawn = pdfDrawing(pdf);
+        if (factor > 0) {
+            QCOMPARE(drawn.origin, QPointF(0, 842)); // the corner of an A4 page: no margins
+            // Lossless: the page holds the screen's pixels.
+            const zevok::Bitmap &b = w->explorer().Image1;
+            const QImage screen(reinterpret_cast<const uchar *>(b.data()), b.width(), b.height(),
+                b.width() * 4, QImage::Format_RGB32);
+            QCOMPARE(pdfLosslessImage(pdf), screen);
+        }
+        QCOMPARE(
+            qRound(drawn.size.width() * 1000), qRound(800.0 * factor * 72 / printerDpi * 1000));
+        QCOMPARE(
+            qRound(drawn.size.height() * 1000), qRound(600.0 * factor * 72 / printerDpi * 1000));
         QCOMPARE(printer.printer->docName(), QString("Fraktal"));
         QCOMPARE(memo()[memo().size() - 2], QString("Picture send for print."));
     }
