@@ -38,9 +38,14 @@ std::string encodeBmp(const Bitmap &b)
     put32(s, 34, std::uint32_t(imageBytes));
     // The pixel words are already B, G, R, X in memory on this little-endian machine.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    char *out = s.data() + HeaderSize;
-    for (int y = b.height() - 1; y >= 0; --y, out += rowBytes)
+    // The fourth byte carries no colour and is written 0: with 0xFF there (as the picture holds
+    // it for the screen) image tools read the file as one with an alpha channel.
+    auto *out = reinterpret_cast<unsigned char *>(s.data() + HeaderSize);
+    for (int y = b.height() - 1; y >= 0; --y, out += rowBytes) {
         std::memcpy(out, b.row(y), rowBytes);
+        for (std::size_t x = 3; x < rowBytes; x += 4)
+            out[x] = 0;
+    }
     return s;
 }
 

@@ -43,6 +43,11 @@ TEST(Bmp, HeaderAndPixels)
     const std::size_t last = s.size() - 4;
     EXPECT_EQ((unsigned char)s[last], 50);
     EXPECT_EQ((unsigned char)s[last + 2], 200);
+    // The fourth byte of every pixel is 0: no alpha channel for image tools to find.
+    int nonZero = 0;
+    for (std::size_t at = 54 + 3; at < s.size(); at += 4)
+        nonZero += s[at] != 0;
+    EXPECT_EQ(nonZero, 0);
 }
 
 struct TempDir {
