@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 TForm1::TForm1(Options opts)
@@ -104,6 +105,28 @@ void TForm1::connectHandlers()
     on(Blurry1, &QAction::triggered, &TForm1::Blurry1Click);
     on(ColorBlur1, &QAction::triggered, &TForm1::ColorBlur1Click);
     on(AboutProgram1, &QAction::triggered, &TForm1::AboutProgram1Click);
+
+    // The shortcuts of desktop programs, on the same handlers as the menus and buttons, so
+    // their enabled states and nested runs hold for the keys too.
+    Open1->setShortcut(QKeySequence::Open);
+    Save1->setShortcut(QKeySequence::Save);
+    SaveImage1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    PrintImage1->setShortcut(QKeySequence::Print);
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    AboutProgram1->setShortcut(QKeySequence(Qt::Key_F1));
+    for (QAction *a : { Open1, Save1, SaveImage1, PrintImage1, Exit1, AboutProgram1 })
+        a->setShortcutContext(Qt::WindowShortcut);
+    // F5 is the Iterate button; Escape is its Stop while a render runs.
+    auto *iterate = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(iterate, &QShortcut::activated, this, [this] {
+        if (Button1->isEnabled() && !fractal.iterating)
+            Button1->click();
+    });
+    auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, [this] {
+        if (Button1->isEnabled() && fractal.iterating)
+            Button1->click();
+    });
 }
 
 void TForm1::FormCreate()
@@ -205,8 +228,12 @@ void TForm1::setEditText(int n, const std::string &text)
         throttle();
         return;
     }
-    if (LabeledEdit *e = labeledEdit(n))
+    if (LabeledEdit *e = labeledEdit(n)) {
         e->setText(QString::fromStdString(text));
+        // Show the start of a long value, as the fields of the designed form do: its tail
+        // alone ("6666666667") reads as another number.
+        e->setCursorPosition(0);
+    }
 }
 
 QString TForm1::readoutText(int n) const

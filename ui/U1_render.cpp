@@ -9,6 +9,9 @@ void TForm1::ComboBox1Change()
 {
     fractal.functionIndex = ComboBox1->currentIndex();
     fractal.ComboBox1Change();
+    // The render disabled the list, which sent the focus on to "Reset settings for this
+    // iteration"; the next key belongs to the list the user was on.
+    ComboBox1->setFocus();
 }
 
 void TForm1::SpinEdit1Exit() { fractal.SpinEdit1Exit(SpinEdit1->value()); }

@@ -3,6 +3,8 @@
 #include "gradient.h"
 #include "program_font.h"
 
+#include <QKeyEvent>
+
 using zevok::TColor;
 
 TForm2::TForm2(QWidget *owner)
@@ -147,4 +149,20 @@ void TForm2::CheckBox1Click()
 {
     if (CheckBox1->isChecked())
         gradient();
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event)
+{
+    // The editor has no cancel and no default button: it closes by "Use this Gradient" or by
+    // its close button, and closing applies the table. Escape and Enter, which a dialog takes
+    // for cancel and OK, do nothing here.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }

@@ -33,6 +33,9 @@ public:
     const zevok::Bitmap &preview() const { return previewBitmap; }
     const zevok::Bitmap &sample(int n) const { return n == 1 ? sample1 : sample2; }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void updatePoint(
         SpinEdit *const (&spins)[3], QSlider *const (&bars)[3], QLineEdit *edit, int sample);

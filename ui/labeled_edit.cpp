@@ -7,6 +7,8 @@ LabeledEdit::LabeledEdit(QWidget *parent)
     , lbl(new QLabel(parent))
 {
     setReadOnly(true);
+    // A readout: reachable by the mouse (to copy it) and the accessibility tree, not by Tab.
+    setFocusPolicy(Qt::ClickFocus);
     lbl->setBuddy(this);
 }
 

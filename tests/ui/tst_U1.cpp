@@ -5,6 +5,7 @@
 #include "pdf_probe.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QMenu>
@@ -149,6 +150,51 @@ private slots:
         QVERIFY(engine.pixel(500, 300) != engine.pixel(0, 599)); // a picture, not a blank
     }
 
+    // The keys call the handlers of the menus and buttons: F5 renders, Escape stops a render,
+    // Ctrl+E exports; after a function is chosen the focus stays on the function list; Tab
+    // visits the controls a user acts on and none of the readouts.
+    void keyboard()
+    {
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QCOMPARE((*w->explorer().iterationMap)[500][300], 100);
+
+        const zevok::Bitmap rendered = w->explorer().Image1;
+        actAtPump(20, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
+        w->explorer().thisIteration = { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 };
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QVERIFY(w->explorer().Image1 == rendered); // stopped: the picture from before
+        QCOMPARE(text("LabeledEdit1"), QString("Process Stopped"));
+        w->explorer().pump = [] { QCoreApplication::processEvents(); };
+
+        dialogs.answers = { path("keys.bmp") };
+        QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(QFile::exists(path("keys.bmp")));
+
+        auto *list = child<QComboBox>("ComboBox1");
+        list->setFocus();
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(list));
+
+        QStringList visited;
+        QWidget *start = child<QPushButton>("Button1");
+        start->setFocus();
+        for (QWidget *f = start->nextInFocusChain(); f != start; f = f->nextInFocusChain())
+            if (f->isVisibleTo(w.get()) && f->isEnabled() && (f->focusPolicy() & Qt::TabFocus)
+                && f->window() == w.get())
+                // The text field inside the spin edit stands for the spin edit.
+                visited << (f->objectName().startsWith("qt_") || f->objectName().isEmpty()
+                        ? f->parentWidget()->objectName()
+                        : f->objectName());
+        for (const char *must : { "Button3", "ComboBox1", "SpinEdit1" })
+            QVERIFY2(visited.contains(must), must);
+        for (int n = 1; n <= 14; ++n)
+            QVERIFY(!visited.contains(QString("LabeledEdit%1").arg(n)));
+    }
+
     void stopFromInsideThePump()
     {
         QString captionDuring;
@@ -246,6 +292,10 @@ private slots:
         QCOMPARE(text("LabeledEdit9"), QString("0.5"));
         QCOMPARE(text("LabeledEdit10"), QString("-1.5"));
         QCOMPARE(text("LabeledEdit13"), QString("0.0025"));
+        // Each view field shows the start of its value, not its tail.
+        for (int n = 3; n <= 14; ++n)
+            QCOMPARE(
+                child<QLineEdit>(qPrintable(QString("LabeledEdit%1").arg(n)))->cursorPosition(), 0);
         QVERIFY(child<QPushButton>("Button2")->isEnabled());
         click("Button2");
         QCOMPARE(text("LabeledEdit3"), QString("0.5"));

@@ -192,6 +192,30 @@ private slots:
         QCOMPARE(w.explorer().gradientTable[0], rgbColor(0, 0, 0));
         QCOMPARE(w.explorer().gradientTable[299], rgbColor(126, 126, 126));
     }
+
+    // Escape and Enter neither close the editor nor press a button; the editor stays open
+    // until "Use this Gradient" or its close button.
+    void escapeAndEnterDoNothing()
+    {
+        TForm1 w(TForm1::Options { false });
+        const zevok::GradientTable before = w.explorer().gradientTable;
+        bool openAfterKeys = false;
+        QTimer::singleShot(0, [&] {
+            auto *f = qobject_cast<TForm2 *>(QApplication::activeModalWidget());
+            QVERIFY(f);
+            for (auto key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
+                QTest::keyClick(f, key);
+                QTest::keyClick(child<QPushButton>(f, "Button3"), key); // focus on a button
+            }
+            openAfterKeys = f->isVisible() && QApplication::activeModalWidget() == f;
+            child<QPushButton>(f, "Button1")->click();
+        });
+        w.findChild<QAction *>("GradientSetting1")->trigger();
+        QVERIFY(openAfterKeys);
+        // Not flipped by Enter on "Flip Gradient"; "Use this Gradient" applied the editor's
+        // table of the same two points.
+        QCOMPARE(w.explorer().gradientTable[0], before[0]);
+    }
 };
 
 QTEST_MAIN(tst_U2)
