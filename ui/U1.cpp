@@ -5,6 +5,7 @@
 #include "U4.h"
 #include "error_box.h"
 #include "locale_text.h"
+#include "accessible_names.h"
 #include "program_font.h"
 #include "version.h"
 
@@ -27,6 +28,7 @@ TForm1::TForm1(Options opts)
     fileDialogs = ownDialogs.get();
     printing = ownPrinting.get();
     setupUi(this);
+    nameControlParts(this);
     setFont(programFont());
     setMenuBar(MainMenu1);
     // Both tabs fit the 172-pixel page control.

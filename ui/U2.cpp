@@ -1,6 +1,7 @@
 #include "U2.h"
 
 #include "gradient.h"
+#include "accessible_names.h"
 #include "program_font.h"
 
 #include <QKeyEvent>
@@ -17,6 +18,7 @@ TForm2::TForm2(QWidget *owner)
     , bars2 { nullptr, nullptr, nullptr }
 {
     setupUi(this);
+    nameControlParts(this);
     setFont(programFont());
     move(323, 190);
     spins1[0] = SpinEdit1, spins1[1] = SpinEdit2, spins1[2] = SpinEdit3;

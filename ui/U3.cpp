@@ -1,5 +1,6 @@
 #include "U3.h"
 
+#include "accessible_names.h"
 #include "program_font.h"
 
 QString versionText;
@@ -12,16 +13,24 @@ TForm3::TForm3(QWidget *owner)
     // The pictures are compiled into a static library, whose resources load on request.
     Q_INIT_RESOURCE(resources);
     setupUi(this);
+    nameControlParts(this);
     setFont(programFont());
     resize(203, 258);
     move(581, 326);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    // The fields show the start of their texts, the notice its four lines whole.
+    for (QLineEdit *e : { LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5 })
+        e->setCursorPosition(0);
+    Memo1->document()->setDocumentMargin(1);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TForm3::setVersion(const QString &text)
 {
     versionText = text;
     LabeledEdit4->setText(versionText);
+    LabeledEdit4->setCursorPosition(0);
 }
 
 void TForm3::Button1Click() { close(); }
