@@ -142,8 +142,11 @@ void TForm1::FormCreate()
         Form4->TimerOn();
         Form4->show();
         QCoreApplication::processEvents();
+        // Waiting for the next event, not spinning: the X connection sends the window's new
+        // opacity to the compositor when the loop is about to wait, so a spinning loop would
+        // never show the fade (and would burn a core while it lasts).
         while (!Form4->spusti())
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
