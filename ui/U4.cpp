@@ -7,9 +7,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 TForm4::TForm4(QWidget *owner)
@@ -41,29 +38,14 @@ void TForm4::FormCreate()
 
 namespace {
 
-// Qt 6.4's X11 window does not pass an opacity set after the window is shown on to the
-// compositor (the property keeps its first value), so the fade is written to the window's
-// _NET_WM_WINDOW_OPACITY here, as the compositor reads it. Elsewhere Qt's own call does it.
-void setX11Opacity(QWidget *window, int value)
+// Qt 6.4 queues a window's new opacity on its X connection and sends it only when something
+// else flushes the connection, which during the splash nothing does: the compositor would keep
+// the first value. Sending it at once makes every step of the fade reach the screen.
+void sendToX11(QWidget *window)
 {
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle() || !window->testAttribute(Qt::WA_WState_Created))
-        return;
-    xcb_connection_t *c = x11->connection();
-    static xcb_atom_t atom = [c] {
-        const char name[] = "_NET_WM_WINDOW_OPACITY";
-        xcb_intern_atom_reply_t *r
-            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    }();
-    if (atom == XCB_ATOM_NONE)
-        return;
-    const std::uint32_t cardinal = std::uint32_t(std::llround(value / 255.0 * 0xFFFFFFFFu));
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom,
-        XCB_ATOM_CARDINAL, 32, 1, &cardinal);
-    xcb_flush(c);
+    if (x11 && window->testAttribute(Qt::WA_WState_Created))
+        xcb_flush(x11->connection());
 }
 
 } // namespace
@@ -72,7 +54,7 @@ void TForm4::setAlphaBlendValue(int value)
 {
     opacity = value;
     setWindowOpacity(value / 255.0);
-    setX11Opacity(this, value);
+    sendToX11(this);
 }
 
 void TForm4::Timer1Timer()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWidget>
 
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -25,9 +26,11 @@ class tst_splash_x11 : public QObject {
 private slots:
     void fadeReachesEveryStep()
     {
-        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY2(x11, "not on X11");
-        xcb_connection_t *c = x11->connection();
+        QVERIFY2(qApp->nativeInterface<QNativeInterface::QX11Application>(), "not on X11");
+        // A connection of its own, as the compositor has: one shared with the program would
+        // send the program's pending requests on each read.
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        QVERIFY(c && !xcb_connection_has_error(c));
         const char name[] = "_NET_WM_WINDOW_OPACITY";
         xcb_intern_atom_reply_t *a
             = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
@@ -35,7 +38,9 @@ private slots:
         const xcb_atom_t atom = a->atom;
         std::free(a);
 
-        TForm4 splash(nullptr);
+        // Owned by a main window not shown yet, as at start-up.
+        QWidget owner;
+        TForm4 splash(&owner);
         splash.TimerOn();
         splash.show();
         QList<std::int64_t> seen;
@@ -55,6 +60,7 @@ private slots:
         for (int s = 255; s > 0; s -= 30)
             designed << cardinal(s);
         designed << cardinal(0);
+        xcb_disconnect(c);
         QCOMPARE(seen, designed);
     }
 };
