@@ -43,9 +43,14 @@ namespace {
 // the first value. Sending it at once makes every step of the fade reach the screen.
 void sendToX11(QWidget *window)
 {
+    // Only on the xcb platform: others (offscreen among them) may answer for X11 without a
+    // connection of their own.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || !window->testAttribute(Qt::WA_WState_Created))
+        return;
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && window->testAttribute(Qt::WA_WState_Created))
-        xcb_flush(x11->connection());
+    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr)
+        xcb_flush(c);
 }
 
 } // namespace
