@@ -11,6 +11,8 @@ namespace {
 const TIterationWindow DefaultX2 { 1.5, -2.5, 1.5, -1.5, 0.005, 0.005 };
 const TIterationWindow DefaultX4 { 2.0, -2.0, 1.5, -1.5, 0.005, 0.005 };
 const TIterationWindow Inside { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 };
+// On the boundary, where orbits rarely repeat: the look for repeats must not cost here.
+const TIterationWindow Seahorse { -0.74, -0.75, 0.105, 0.0975, 1.25e-5, 1.25e-5 };
 
 void fullRender(
     benchmark::State &state, int function, TIterationWindow view, int maxIteration, int threads)
@@ -66,6 +68,8 @@ BENCHMARK_CAPTURE(fullRender, x2_inside_599, 0, Inside, 599, 1)->Unit(benchmark:
 BENCHMARK_CAPTURE(baseline, x2_inside_599, 0, Inside, 599)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fullRender, x4_inside_599, 1, Inside, 599, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(baseline, x4_inside_599, 1, Inside, 599)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fullRender, x2_seahorse_300, 0, Seahorse, 300, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(baseline, x2_seahorse_300, 0, Seahorse, 300)->Unit(benchmark::kMillisecond);
 
 // The same renders with worker threads: 2, and one per core (0).
 BENCHMARK_CAPTURE(fullRender, x2_default_599_threads2, 0, DefaultX2, 599, 2)

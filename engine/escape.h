@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <type_traits>
 
 namespace zevok {
 
@@ -97,11 +96,27 @@ constexpr int Lanes = 8;
 // to `later` where that is given.
 template <int Power>
 void firstPass(const double *re, int n, double im, int limit, std::int32_t *counts,
-    OrbitState *later, int &laterCount)
+    OrbitState *later, int &laterCount, const OrbitState *from = nullptr, std::int32_t fromStep = 0)
 {
     double x[Lanes], y[Lanes], cr[Lanes];
     std::int32_t j[Lanes];
     int col[Lanes];
+    int next = 0;
+    // Point `next` into lane l: from z = 0, or from where an earlier pass left it.
+    const auto take = [&](int l) {
+        if (from) {
+            x[l] = from[next].x;
+            y[l] = from[next].y;
+            col[l] = from[next].col;
+            j[l] = fromStep;
+        } else {
+            x[l] = y[l] = 0;
+            col[l] = next;
+            j[l] = 0;
+        }
+        cr[l] = re[col[l]];
+        ++next;
+    };
     // Out of line: inlined, it costs the hot loop the constants it keeps in x87 registers.
     const auto finish = [&](int l) [[gnu::noinline, gnu::cold]] {
         if (later && !escaped(x[l], y[l]))
@@ -109,27 +124,21 @@ void firstPass(const double *re, int n, double im, int limit, std::int32_t *coun
         else
             counts[col[l]] = j[l];
     };
+    const auto finishAndTake = [&](int l) [[gnu::noinline, gnu::cold]] {
+        finish(l);
+        if (next < n)
+            take(l);
+        else
+            col[l] = -1;
+    };
     const int first = n < Lanes ? n : Lanes;
-    for (int l = 0; l < first; ++l) {
-        x[l] = y[l] = 0;
-        j[l] = 0;
-        cr[l] = re[l];
-        col[l] = l;
-    }
-    int next = first;
+    for (int l = 0; l < first; ++l)
+        take(l);
     // Every lane busy while points are left; a finished lane takes the next point at once.
     while (next < n) {
         for (int l = 0; l < Lanes; ++l) {
             if (escaped(x[l], y[l]) || j[l] > limit) [[unlikely]] {
-                finish(l);
-                x[l] = y[l] = 0;
-                j[l] = 0;
-                if (next < n) {
-                    cr[l] = re[next];
-                    col[l] = next++;
-                } else {
-                    col[l] = -1;
-                }
+                finishAndTake(l);
                 continue;
             }
             escapeStep<Power>(x[l], y[l], cr[l], im);
@@ -161,7 +170,7 @@ void firstPass(const double *re, int n, double im, int limit, std::int32_t *coun
 // and the point, and the escape test reads only the pair, so such an orbit cycles without ever
 // escaping: its count is maxIteration + 1, which the one-point loop reaches after all its steps.
 template <int Power>
-void secondPass(const double *re, const OrbitState *from, int n, double im, int maxIteration,
+int secondPass(const double *re, const OrbitState *from, int n, double im, int maxIteration,
     int start, std::int32_t *counts)
 {
     constexpr std::uint64_t NoPair = 0x7FF8DEADBEEF0000ull; // a NaN: no stored pair has it
@@ -181,25 +190,17 @@ void secondPass(const double *re, const OrbitState *from, int n, double im, int 
         sx[l] = sy[l] = NoPair;
         ++next;
     };
-    // Whether the pairs are compared. Where points keep escaping and none repeats (on the
-    // boundary), comparing costs more than it saves, so the row stops looking after a batch of
-    // finished points without a repeat, and looks again for one batch in four. The counts are
-    // the same either way; only the time differs.
-    bool looking = true;
-    int finished = 0, repeats = 0, batch = 0;
-    constexpr int Batch = 32;
+    int repeats = 0;
     // The rare turns, out of line (see firstPass): true when lane l's point has ended.
     const auto rare = [&](int l) [[gnu::noinline, gnu::cold]] {
         const std::uint64_t bx = std::bit_cast<std::uint64_t>(x[l]);
         const std::uint64_t by = std::bit_cast<std::uint64_t>(y[l]);
         if (escaped(x[l], y[l]) || j[l] > maxIteration) {
             counts[col[l]] = j[l];
-            ++finished;
             return true;
         }
-        if (looking && bx == sx[l] && by == sy[l]) {
+        if (bx == sx[l] && by == sy[l]) {
             counts[col[l]] = maxIteration + 1;
-            ++finished;
             ++repeats;
             return true;
         }
@@ -213,11 +214,9 @@ void secondPass(const double *re, const OrbitState *from, int n, double im, int 
     };
     // One turn of lane l: true when its point has ended, else it has made one step. Only x is
     // compared here; the rare turn compares the whole pair.
-    const auto turn = [&](int l, auto comparing) {
-        bool rareTurn = escaped(x[l], y[l]) || j[l] >= due[l];
-        if constexpr (comparing)
-            rareTurn = rareTurn || std::bit_cast<std::uint64_t>(x[l]) == sx[l];
-        if (rareTurn) [[unlikely]] {
+    const auto turn = [&](int l) {
+        if (escaped(x[l], y[l]) || j[l] >= due[l] || std::bit_cast<std::uint64_t>(x[l]) == sx[l])
+            [[unlikely]] {
             if (rare(l))
                 return true;
         }
@@ -229,39 +228,29 @@ void secondPass(const double *re, const OrbitState *from, int n, double im, int 
     for (int l = 0; l < first; ++l)
         take(l);
     if (first == Lanes) {
-        const auto sweep = [&](auto comparing) {
+        while (next < n) {
             for (int l = 0; l < Lanes; ++l) {
-                if (turn(l, comparing)) [[unlikely]] {
+                if (turn(l)) [[unlikely]] {
                     if (next < n)
                         take(l);
                     else
                         col[l] = -1;
                 }
             }
-        };
-        while (next < n) {
-            if (looking)
-                sweep(std::true_type {});
-            else
-                sweep(std::false_type {});
-            if (finished >= Batch) [[unlikely]] {
-                looking = repeats > 0 || ++batch % 4 == 0;
-                finished = repeats = 0;
-            }
         }
     }
-    looking = true;
     int active = 0;
     for (int l = 0; l < first; ++l)
         active += col[l] >= 0;
     while (active > 0) {
         for (int l = 0; l < first; ++l) {
-            if (col[l] >= 0 && turn(l, std::true_type {})) {
+            if (col[l] >= 0 && turn(l)) {
                 col[l] = -1;
                 --active;
             }
         }
     }
+    return repeats;
 }
 
 // The step after which a point that has not escaped starts looking for a repeat of its pair,
@@ -276,6 +265,9 @@ template <int Power> constexpr int repeatStart(int maxIteration)
         return maxIteration >= 64 ? 16 : 0;
 }
 
+// How many of a row's points that go on the look is tried on first.
+constexpr int ProbePoints = 32;
+
 // Counts of one row: those of escapeCount, bit for bit. Points that have made `start` steps
 // without escaping are looked at again for a repeating orbit; the others never pay for it.
 template <int Power>
@@ -289,7 +281,16 @@ void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_
     }
     OrbitState later[MapWidth];
     firstPass<Power>(re, n < MapWidth ? n : MapWidth, im, start - 1, counts, later, laterCount);
-    secondPass<Power>(re, later, laterCount, im, maxIteration, start, counts);
+    // The row's first points that go on tell whether looking pays: where none of them repeats
+    // (the boundary), the others go on without the look, as fast as the first pass. The counts
+    // are the same either way.
+    const int probe = laterCount < ProbePoints ? laterCount : ProbePoints;
+    const int repeats = secondPass<Power>(re, later, probe, im, maxIteration, start, counts);
+    if (repeats > 0)
+        secondPass<Power>(re, later + probe, laterCount - probe, im, maxIteration, start, counts);
+    else
+        firstPass<Power>(re, laterCount - probe, im, maxIteration, counts, nullptr, laterCount,
+            later + probe, start);
 }
 
 } // namespace zevok
