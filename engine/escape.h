@@ -9,13 +9,11 @@ namespace zevok {
 
 // One step of z -> z^Power + c. x and y are held as doubles between steps; each new value is
 // formed in extended precision and rounded to double when stored, terms left to right.
-// XX and YY are X * X and Y * Y, which the escape test has formed already.
-template <int Power>
-inline void escapeStep(double &x, double &y, double re, double im, long double XX, long double YY)
+template <int Power> inline void escapeStep(double &x, double &y, double re, double im)
 {
     const long double X = x, Y = y;
     if constexpr (Power == 2) {
-        x = double(XX - YY + re);
+        x = double(X * X - Y * Y + re);
         y = double(2 * X * Y + im);
     } else {
         static_assert(Power == 4);
@@ -23,6 +21,7 @@ inline void escapeStep(double &x, double &y, double re, double im, long double X
         // right. Scaling by 4 is exact in extended precision and commutes with rounding, so
         // (4X)XXY = 4((XX)X Y) and 4a - 4b rounds to 4(a - b): X*X*X is shared by the first and
         // fourth term and the two factors 4 become one. 6Y is exact too, but (6Y)Y is not 6(YY).
+        const long double XX = X * X, YY = Y * Y;
         const long double XXX = XX * X;
         const long double x4 = XXX * X;
         const long double x2y2 = 6 * Y * Y * X * X;
@@ -31,17 +30,6 @@ inline void escapeStep(double &x, double &y, double re, double im, long double X
         const long double xy3 = X * Y * Y * Y;
         x = double(x4 - x2y2 + y4 + re);
         y = double(4 * (x3y - xy3) + im);
-    }
-}
-
-template <int Power> inline void escapeStep(double &x, double &y, double re, double im)
-{
-    const long double X = x, Y = y;
-    if constexpr (Power == 2) {
-        x = double(X * X - Y * Y + re);
-        y = double(2 * X * Y + im);
-    } else {
-        escapeStep<Power>(x, y, re, im, X * X, Y * Y);
     }
 }
 
@@ -254,9 +242,9 @@ int secondPass(const double *re, const OrbitState *from, int n, double im, int m
 }
 
 // The step after which a point that has not escaped starts looking for a repeat of its pair,
-// or 0 for no look. A z^2 step is so cheap that below a limit of about 200 the look costs more
-// than it saves; a z^4 step is dear and its orbits settle fast. Measured on the default,
-// boundary and inner views of both powers.
+// or 0 for no look (the start is never beyond the limit). A z^2 step is so cheap that below a limit
+// of about 200 the look costs more than it saves; a z^4 step is dear and its orbits settle fast.
+// Measured on the default, boundary and inner views of both powers.
 template <int Power> constexpr int repeatStart(int maxIteration)
 {
     if constexpr (Power == 2)
@@ -275,7 +263,7 @@ void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_
 {
     int laterCount = 0;
     const int start = repeatStart<Power>(maxIteration);
-    if (start == 0 || start > maxIteration) {
+    if (start == 0) {
         firstPass<Power>(re, n, im, maxIteration, counts, nullptr, laterCount);
         return;
     }
@@ -286,11 +274,12 @@ void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_
     // are the same either way.
     const int probe = laterCount < ProbePoints ? laterCount : ProbePoints;
     const int repeats = secondPass<Power>(re, later, probe, im, maxIteration, start, counts);
+    int none = 0; // the rest goes nowhere else
     if (repeats > 0)
         secondPass<Power>(re, later + probe, laterCount - probe, im, maxIteration, start, counts);
     else
-        firstPass<Power>(re, laterCount - probe, im, maxIteration, counts, nullptr, laterCount,
-            later + probe, start);
+        firstPass<Power>(
+            re, laterCount - probe, im, maxIteration, counts, nullptr, none, later + probe, start);
 }
 
 } // namespace zevok

@@ -46,10 +46,8 @@ void savetofile(Explorer &e, const std::string &path)
 {
     // The other content of an existing file is kept; something that is no regular file, or too
     // large to be a fractal file, is refused before anything is written.
-    FileRead existing = readFileBounded(path);
-    if (existing.status == FileRead::Status::Missing)
-        existing.data.clear();
-    else if (existing.status != FileRead::Status::Ok)
+    const FileRead existing = readFileBounded(path);
+    if (existing.status != FileRead::Status::Ok && existing.status != FileRead::Status::Missing)
         throw PlatformError("Unable to write to " + path);
     if (writeFileAtomically(path, fractalFileText(e, existing.data)))
         throw PlatformError("Unable to write to " + path);

@@ -3,9 +3,9 @@
 
 #include "U3.h"
 #include "U4.h"
+#include "accessible_names.h"
 #include "error_box.h"
 #include "locale_text.h"
-#include "accessible_names.h"
 #include "program_font.h"
 #include "version.h"
 
@@ -142,9 +142,8 @@ void TForm1::FormCreate()
         Form4->TimerOn();
         Form4->show();
         QCoreApplication::processEvents();
-        // Waiting for the next event, not spinning: the X connection sends the window's new
-        // opacity to the compositor when the loop is about to wait, so a spinning loop would
-        // never show the fade (and would burn a core while it lasts).
+        // Waiting for the next event (the splash's ticks are events), not spinning a core for
+        // the second the splash lasts.
         while (!Form4->spusti())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -233,12 +232,8 @@ void TForm1::setEditText(int n, const std::string &text)
         throttle();
         return;
     }
-    if (LabeledEdit *e = labeledEdit(n)) {
+    if (LabeledEdit *e = labeledEdit(n))
         e->setText(QString::fromStdString(text));
-        // Show the start of a long value, as the fields of the designed form do: its tail
-        // alone ("6666666667") reads as another number.
-        e->setCursorPosition(0);
-    }
 }
 
 QString TForm1::readoutText(int n) const

@@ -1,7 +1,7 @@
 #include "U2.h"
 
-#include "gradient.h"
 #include "accessible_names.h"
+#include "gradient.h"
 #include "program_font.h"
 
 #include <QKeyEvent>

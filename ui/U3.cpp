@@ -18,9 +18,7 @@ TForm3::TForm3(QWidget *owner)
     resize(203, 258);
     move(581, 326);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-    // The fields show the start of their texts, the notice its four lines whole.
-    for (QLineEdit *e : { LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5 })
-        e->setCursorPosition(0);
+    // The notice shows its four lines whole.
     Memo1->document()->setDocumentMargin(1);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -30,7 +28,6 @@ void TForm3::setVersion(const QString &text)
 {
     versionText = text;
     LabeledEdit4->setText(versionText);
-    LabeledEdit4->setCursorPosition(0);
 }
 
 void TForm3::Button1Click() { close(); }

@@ -49,6 +49,12 @@ LabeledEdit::LabeledEdit(QWidget *parent)
     lbl->setBuddy(this);
 }
 
+void LabeledEdit::setText(const QString &text)
+{
+    QLineEdit::setText(text);
+    setCursorPosition(0);
+}
+
 QString LabeledEdit::labelText() const { return lbl->text(); }
 
 void LabeledEdit::setLabelText(const QString &text)

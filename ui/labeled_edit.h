@@ -14,6 +14,10 @@ public:
     explicit LabeledEdit(QWidget *parent = nullptr);
     QString labelText() const;
     void setLabelText(const QString &text);
+    // Sets the text and shows its start, as the designed form's fields do: the tail of a long
+    // value alone ("6666666667") reads as another number. (Hides QLineEdit::setText, which
+    // leaves the view at the end; the forms and the windows call it through LabeledEdit.)
+    void setText(const QString &text);
     QLabel *label() const { return lbl; }
 
 protected:

@@ -36,7 +36,7 @@ QStringList clippedTexts(QWidget *window)
                 continue;
             text = l->text();
             room = l->contentsRect();
-            margin = l->margin() + l->indent() * 0;
+            margin = l->margin();
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             // The text against the rectangle the style draws it in.
             QString t = b->text();
