@@ -19,14 +19,14 @@ void fullRender(
 {
     NullControls controls;
     Explorer e(controls);
-    e.FormCreateState(".");
-    e.functionIndex = function;
-    e.maxIteration = maxIteration;
-    e.renderThreads = threads;
+    e.startUp(".");
+    e.setFunction(function);
+    e.setLimit(maxIteration + 1);
+    e.setRenderThreads(threads);
     for (auto _ : state) {
-        e.thisIteration = view;
-        e.Button1Click();
-        benchmark::DoNotOptimize((*e.iterationMap)[400][300]);
+        e.setView(view);
+        e.renderOrStop();
+        benchmark::DoNotOptimize((*e.state().iterationMap)[400][300]);
     }
 }
 

@@ -27,8 +27,8 @@ int main(int argc, char **argv)
     const int threads = argc > 1 ? std::atoi(argv[1]) : 0;
     const int runs = 15;
     TForm1 w(TForm1::Options { false });
-    w.explorer().renderThreads = threads;
-    w.explorer().maxIteration = 599;
+    w.explorer().setRenderThreads(threads);
+    w.explorer().setLimit(600);
     auto *button = w.findChild<QPushButton *>("Button1");
     auto *status = w.findChild<QLabel *>("StatusPanel1");
     QCoreApplication::processEvents();
@@ -45,13 +45,13 @@ int main(int argc, char **argv)
     }
     zevok::NullControls none;
     zevok::Explorer headless(none);
-    headless.FormCreateState(".");
-    headless.renderThreads = threads;
-    headless.maxIteration = 599;
+    headless.startUp(".");
+    headless.setRenderThreads(threads);
+    headless.setLimit(600);
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        headless.Button1Click();
+        headless.render();
         engine.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("threads %d, default view, limit 600: window %.1f ms, engine %.1f ms, "

@@ -1,6 +1,7 @@
 // zevok-render: renders a view or a fractal file exactly as the window does, without a window.
 #include "atomic_file.h"
 #include "bmp.h"
+#include "disk_files.h"
 #include "error.h"
 #include "explorer.h"
 #include "float_text.h"
@@ -54,8 +55,6 @@ bool endsWithPng(const std::string &name)
         c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return tail == ".png";
 }
-
-enum class Filter { Auto, Inverse, Blurry, ColorBlur };
 
 struct Options {
     std::string fractalFile;
@@ -146,7 +145,7 @@ Options parseArgs(int argc, char **argv)
                 usage();
             o.viewGiven = true;
         } else if (a == "--max-iteration") {
-            if (!parseInt(value(), 1, 599, o.maxIteration))
+            if (!parseInt(value(), LimitLow - 1, LimitHigh - 1, o.maxIteration))
                 usage();
         } else if (a == "--threads") {
             if (!parseInt(value(), 0, 1024, o.threads))
@@ -154,9 +153,9 @@ Options parseArgs(int argc, char **argv)
         } else if (a == "--filter") {
             const std::string_view f = value();
             if (f == "auto")
-                o.filters.push_back(Filter::Auto);
+                o.filters.push_back(Filter::AutomaticEnhancement);
             else if (f == "inverse")
-                o.filters.push_back(Filter::Inverse);
+                o.filters.push_back(Filter::InverseEnhancement);
             else if (f == "blurry")
                 o.filters.push_back(Filter::Blurry);
             else if (f == "colorblur")
@@ -193,19 +192,49 @@ std::string_view mapBytes(const IterationMap &m)
     return { reinterpret_cast<const char *>(m.data()), sizeof m };
 }
 
-void printInfo(Explorer &e)
+// The script's files: a fractal file named on the command line must be there (no silent
+// defaults for a script) and may be a PNG written here; a picture ending in .png is a PNG that
+// carries the fractal file.
+class ScriptFiles : public DiskFiles {
+public:
+    FractalDocument loadFractal(const std::string &path, char separator) override
+    {
+        const FileRead file = readFileBounded(path);
+        if (file.status != FileRead::Status::Ok)
+            throw PlatformError(readFailureText(path, file));
+        if (!looksLikePng(file.data))
+            return loadFractalText(file.data, separator);
+        const auto text = pngFractalText(file.data);
+        if (!text)
+            throw PlatformError(path + " carries no fractal file");
+        return loadFractalText(*text, separator);
+    }
+
+    void exportPicture(
+        const std::string &path, const Bitmap &picture, const FractalDocument &document) override
+    {
+        if (endsWithPng(path))
+            savePng(picture, fractalFileText(document, std::string(), '.'), path);
+        else
+            DiskFiles::exportPicture(path, picture, document);
+    }
+};
+
+void printInfo(const FractalDocument &d)
 {
     const char *keys[6] = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
-    std::printf("Index=%d\n", e.functionIndex);
-    for (const char *section : { "ValuesThisIteration", "ValuesNextIteration" }) {
-        const TIterationWindow &w = section[6] == 'T' ? e.thisIteration : e.nextIteration;
-        const double v[6] = { w.TopX, w.BottomX, w.TopY, w.BottomY, w.dx, w.dy };
+    std::printf("Index=%d\n", d.functionIndex);
+    const std::pair<const char *, const TIterationWindow *> views[2]
+        = { { "ValuesThisIteration", &d.thisIteration },
+              { "ValuesNextIteration", &d.nextIteration } };
+    for (const auto &[section, w] : views) {
+        const double v[6] = { w->TopX, w->BottomX, w->TopY, w->BottomY, w->dx, w->dy };
         for (int i = 0; i < 6; ++i)
             std::printf("%s.%s=%s\n", section, keys[i], formatFloat(v[i], '.').c_str());
     }
-    std::printf("Count=%d\n", e.maxIteration);
-    for (int i = 0; i <= 600; ++i) {
-        const TColor c = e.gradientTable[i];
+    std::printf("Count=%d\n", d.maxIteration);
+    for (int i = 0; i < GradientSize; ++i) {
+        const TColor c = d.gradientTable[i];
         std::printf("Gradient.%d=%d,%d,%d\n", i, redOf(c), greenOf(c), blueOf(c));
     }
 }
@@ -213,70 +242,35 @@ void printInfo(Explorer &e)
 int run(const Options &o)
 {
     NullControls controls;
+    ScriptFiles files;
     Explorer e(controls);
-    e.FormCreateState(".");
-    e.renderThreads = o.threads;
-    if (!o.fractalFile.empty()) {
-        // A file named on the command line must be there: no silent defaults for a script.
-        const FileRead file = readFileBounded(o.fractalFile);
-        if (file.status != FileRead::Status::Ok)
-            throw PlatformError(readFailureText(o.fractalFile, file));
-        if (looksLikePng(file.data)) {
-            const auto text = pngFractalText(file.data);
-            if (!text)
-                throw PlatformError(o.fractalFile + " carries no fractal file");
-            loadFractalText(e, *text);
-        } else {
-            loadFractalText(e, file.data);
-        }
-        e.addLogLine("Loaded file : " + o.fractalFile);
-        e.endMemoWrite();
-    }
+    e.startUp(".");
+    e.setRenderThreads(o.threads);
+    if (!o.fractalFile.empty())
+        e.loadFile(files, o.fractalFile);
     if (o.function != -2) {
-        e.functionIndex = o.function;
+        e.setFunction(o.function);
         if (!o.viewGiven && o.fractalFile.empty())
-            e.thisIteration = *e.defaultView(o.function);
+            e.setView(*e.defaultView(o.function));
     }
     if (o.viewGiven)
-        e.thisIteration = o.view;
+        e.setView(o.view);
     if (o.maxIteration > 0)
-        e.maxIteration = o.maxIteration;
+        e.setLimit(o.maxIteration + 1);
     if (o.info) {
-        printInfo(e);
+        printInfo(e.document());
         return 0;
     }
-    e.Button1Click();
-    for (Filter f : o.filters) {
-        switch (f) {
-        case Filter::Auto:
-            e.ImageEnhacement1Click();
-            break;
-        case Filter::Inverse:
-            e.InversiveImageEnhancement1Click();
-            break;
-        case Filter::Blurry:
-            e.Blurry1Click();
-            break;
-        case Filter::ColorBlur:
-            e.ColorBlur1Click();
-            break;
-        }
-    }
-    if (endsWithPng(o.out))
-        savePng(e.Image1, fractalFileText(e, std::string()), o.out);
-    else
-        saveBmp(e.Image1, o.out);
-    e.addLogLine("Picture Exported: " + o.out);
-    e.endMemoWrite();
+    e.render();
+    for (Filter f : o.filters)
+        e.applyFilter(f);
+    e.exportPicture(files, o.out);
     if (!o.map.empty())
-        writeFileOrThrow(o.map, mapBytes(*e.iterationMap));
-    if (!o.save.empty()) {
-        savetofile(e, o.save);
-        e.addLogLine("File Saved : " + o.save);
-        e.endMemoWrite();
-    }
+        writeFileOrThrow(o.map, mapBytes(*e.state().iterationMap));
+    if (!o.save.empty())
+        e.saveFile(files, o.save);
     if (!o.log.empty())
-        writeFileOrThrow(o.log, logFileText(e.log));
+        writeFileOrThrow(o.log, logFileText(e.state().log));
     std::printf("%s\n", o.out.c_str());
     return 0;
 }

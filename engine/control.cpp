@@ -2,16 +2,25 @@
 
 namespace zevok {
 
-void Explorer::Button1Click()
+void Explorer::renderOrStop()
 {
-    if (iterating) {
-        // Stop: nested in the running render's pump, it puts back what the render replaces.
-        iterating = false;
-        obnov_bitmapu();
-        load_parameters();
-        update_sheet();
-        return;
-    }
+    if (iterating)
+        stop();
+    else
+        render();
+}
+
+void Explorer::stop()
+{
+    // Nested in the running render's pump: it puts back what the render replaces.
+    iterating = false;
+    obnov_bitmapu();
+    load_parameters();
+    update_sheet();
+}
+
+void Explorer::render()
+{
     save_parameters();
     iterating = true;
     draw_fractal();
@@ -20,7 +29,7 @@ void Explorer::Button1Click()
     update_sheet();
 }
 
-void Explorer::Button2Click()
+void Explorer::renderNextView()
 {
     save_parameters();
     thisIteration = nextIteration;
@@ -31,20 +40,22 @@ void Explorer::Button2Click()
     iterating = false;
 }
 
-void Explorer::Button3Click() { ComboBox1Change(); }
+void Explorer::resetView() { chooseFunction(functionIndex); }
 
-void Explorer::ComboBox1Change()
+void Explorer::chooseFunction(int index)
 {
+    functionIndex = index == 0 || index == 1 ? index : -1;
     if (auto view = defaultView(functionIndex))
         thisIteration = *view;
     clearnextIteration();
     update_sheet();
-    Button1Click();
+    renderOrStop();
 }
 
 void Explorer::draw_fractal()
 {
-    controls.setStatusPanel(1, "Computing fractal");
+    controls.operationStarted(Operation::Render);
+    controls.setStatus(StatusPanel::Activity, "Computing fractal");
     inactivewhileiterate();
     const TIterationWindow v = thisIteration;
     if (functionIndex == 0)
@@ -52,7 +63,8 @@ void Explorer::draw_fractal()
     else if (functionIndex == 1)
         DrawMandelbrot4(v.BottomX, v.BottomY, v.dx, v.dy, Image1.width(), Image1.height());
     activeafteriterate();
-    controls.setStatusPanel(1, "Idle");
+    controls.setStatus(StatusPanel::Activity, "Idle");
+    controls.operationFinished(Operation::Render);
 }
 
 void Explorer::zalohuj_bitmapu() { Image3.copyFrom(Image1); }

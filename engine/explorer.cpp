@@ -7,14 +7,12 @@ namespace zevok {
 
 Explorer::Explorer(Controls &c)
     : controls(c)
-    , iterationMap(std::make_unique<IterationMap>())
-    , iterationMapBackup(std::make_unique<IterationMap>())
 {
 }
 
 Explorer::~Explorer() = default;
 
-void Explorer::FormCreateState(const std::string &currentDirectory)
+void Explorer::startUp(const std::string &currentDirectory)
 {
     startDirectory = currentDirectory;
     controls.setEnabled(Control::Button2, false);
@@ -48,17 +46,46 @@ std::optional<TIterationWindow> Explorer::defaultView(int index) const
     return w;
 }
 
+FractalDocument Explorer::document() const
+{
+    return { functionIndex, thisIteration, nextIteration, maxIteration, gradientTable };
+}
+
+void Explorer::applyDocument(const FractalDocument &d)
+{
+    setFunction(d.functionIndex);
+    thisIteration = d.thisIteration;
+    nextIteration = d.nextIteration;
+    // A limit out of range is brought within 1..599 as the spin edit would bring it, so the
+    // colour mapping never divides by zero.
+    maxIteration = orez(d.maxIteration, LimitLow - 1, LimitHigh - 1);
+    gradientTable = d.gradientTable;
+}
+
+void Explorer::setFunction(int index)
+{
+    functionIndex = index == 0 || index == 1 ? index : -1;
+    controls.showFunction(functionIndex);
+}
+
+void Explorer::setView(const TIterationWindow &view) { thisIteration = view; }
+
+void Explorer::setNextView(const TIterationWindow &view) { nextIteration = view; }
+
+void Explorer::setLimit(int shown) { maxIteration = orez(shown, LimitLow, LimitHigh) - 1; }
+
 std::string Explorer::floatText(double v) { return formatFloat(v, controls.decimalSeparator()); }
 
 void Explorer::update_sheet()
 {
-    const double values[12]
-        = { thisIteration.TopX, thisIteration.BottomX, thisIteration.TopY, thisIteration.BottomY,
-              thisIteration.dx, thisIteration.dy, nextIteration.TopX, nextIteration.BottomX,
-              nextIteration.TopY, nextIteration.BottomY, nextIteration.dx, nextIteration.dy };
-    for (int i = 0; i < 12; ++i)
-        controls.setEditText(3 + i, floatText(values[i]));
-    controls.setSpinValue(maxIteration + 1);
+    const TIterationWindow *views[2] = { &thisIteration, &nextIteration };
+    for (ViewGroup group : { ViewGroup::This, ViewGroup::Next }) {
+        const TIterationWindow &v = *views[int(group)];
+        const double values[6] = { v.TopX, v.BottomX, v.TopY, v.BottomY, v.dx, v.dy };
+        for (int i = 0; i < 6; ++i)
+            controls.setViewField(group, ViewField(i), floatText(values[i]));
+    }
+    controls.setLimit(maxIteration + 1);
 }
 
 void Explorer::save_parameters()
@@ -86,8 +113,6 @@ void Explorer::clearnextIteration()
     update_sheet();
 }
 
-void Explorer::SpinEdit1Exit(int spinValue) { maxIteration = orez(spinValue, 2, 600) - 1; }
-
 void Explorer::addLogLine(const std::string &line)
 {
     log.push_back(line);
@@ -95,6 +120,12 @@ void Explorer::addLogLine(const std::string &line)
 }
 
 void Explorer::endMemoWrite() { addLogLine(Separator); }
+
+void Explorer::logEntry(const std::string &line)
+{
+    addLogLine(line);
+    endMemoWrite();
+}
 
 void Explorer::parameterstomemo()
 {
@@ -115,30 +146,65 @@ TColor Explorer::get_color(int j) const { return gradientTable[colorIndex(j, max
 
 void Explorer::zakresli_gradient()
 {
-    controls.setStatusPanel(1, "Drawing Graient");
+    // "Graient" is the program's own status text.
+    controls.setStatus(StatusPanel::Activity, "Drawing Graient");
     // Row 600 and column 20 lie outside the strip: the top row shows entry 600, the bottom
     // row entry 1, and entry 0 is never shown.
     for (int i = 0; i <= StripHeight; ++i)
         for (int k = 0; k <= StripWidth; ++k)
-            Image2.setPixel(k, i, gradientTable[600 - i]);
+            Image2.setPixel(k, i, gradientTable[GradientSize - 1 - i]);
     controls.stripChanged();
-    controls.setStatusPanel(1, "Idle");
+    controls.setStatus(StatusPanel::Activity, "Idle");
 }
 
-namespace {
-    void applyPreset(Explorer &e, int i)
-    {
-        const GradientPreset &p = GradientPresets[i];
-        e.basic_gradient(p.r1, p.g1, p.b1, p.r2, p.g2, p.b2);
-        e.zakresli_gradient();
-    }
-} // namespace
+void Explorer::pickPreset(Preset preset)
+{
+    const GradientPreset &p = GradientPresets[int(preset)];
+    basic_gradient(p.r1, p.g1, p.b1, p.r2, p.g2, p.b2);
+    zakresli_gradient();
+}
 
-void Explorer::BlackRed1Click() { applyPreset(*this, 0); }
-void Explorer::BlackGreen1Click() { applyPreset(*this, 1); }
-void Explorer::BlackBlue1Click() { applyPreset(*this, 2); }
-void Explorer::VelvetGreen1Click() { applyPreset(*this, 3); }
-void Explorer::GreenLime1Click() { applyPreset(*this, 4); }
+void Explorer::setGradient(const GradientTable &table)
+{
+    gradientTable = table;
+    zakresli_gradient();
+}
+
+// Files: each operation and its log entry, the same for the window and zevok-render.
+
+void Explorer::loadFile(FileStore &files, const std::string &path)
+{
+    applyDocument(files.loadFractal(path, controls.decimalSeparator()));
+    logEntry("Loaded file : " + path);
+}
+
+void Explorer::openFile(FileStore &files, const std::string &path)
+{
+    loadFile(files, path);
+    update_sheet();
+    zakresli_gradient();
+    renderOrStop();
+}
+
+void Explorer::saveFile(FileStore &files, const std::string &path)
+{
+    files.saveFractal(path, document(), controls.decimalSeparator());
+    logEntry("File Saved : " + path);
+}
+
+void Explorer::exportPicture(FileStore &files, const std::string &path)
+{
+    files.exportPicture(path, Image1, document());
+    logEntry("Picture Exported: " + path);
+}
+
+void Explorer::saveLog(FileStore &files, const std::string &path)
+{
+    files.saveLog(path, log);
+    logEntry("Log Saved : " + path);
+}
+
+void Explorer::notePrinted() { logEntry("Picture send for print."); }
 
 int Explorer::orez(int value, int low, int high)
 {

@@ -2,6 +2,9 @@
 
 #include "bitmap.h"
 #include "controls.h"
+#include "document.h"
+#include "file_store.h"
+#include "gradient.h"
 #include "types.h"
 
 #include <functional>
@@ -14,28 +17,19 @@ namespace zevok {
 
 enum class MouseButton { Left, Right, Middle };
 
-// The state of the explorer and every operation on it. The main window owns one and forwards
-// its events here; long operations call pump() once per row or column, which is where nested
-// handlers (Stop, Reset, saving, ...) run.
-class Explorer {
-public:
-    static constexpr const char *Separator = "-------------------------------------";
+// The four recolouring filters of the "Image Enhancement" menu, in menu order.
+enum class Filter { AutomaticEnhancement, InverseEnhancement, Blurry, ColorBlur };
 
-    explicit Explorer(Controls &controls);
-    ~Explorer();
-
-    Controls &controls;
-    std::function<void()> pump = [] {};
-
-    // Fractal state, in its declared order.
+// The explorer's fields, in their declared order. Only Explorer's operations write them.
+struct ExplorerState {
     TIterationWindow thisIteration;
     TIterationWindow nextIteration;
     TIterationWindow savedThisIteration;
     TIterationWindow savedNextIteration;
     int maxIteration = 0; // the iteration limit minus one, 1..599
     GradientTable gradientTable {};
-    std::unique_ptr<IterationMap> iterationMap;
-    std::unique_ptr<IterationMap> iterationMapBackup;
+    std::unique_ptr<IterationMap> iterationMap = std::make_unique<IterationMap>();
+    std::unique_ptr<IterationMap> iterationMapBackup = std::make_unique<IterationMap>();
     bool selecting = false;
     bool iterating = false; // a render or a filter runs; clearing it stops a render
     int cornerX = 0, cornerY = 0;
@@ -47,49 +41,74 @@ public:
     Bitmap Image1 { PictureWidth, PictureHeight }; // the picture
     Bitmap Image2 { StripWidth, StripHeight }; // the gradient strip
     Bitmap Image3 { PictureWidth, PictureHeight }; // hidden backup of the picture
-    int functionIndex = 0; // selected item of ComboBox1, -1 for none
+    int functionIndex = 0; // selected item of ComboBox1: 0, 1, or -1 for none
     std::vector<std::string> log;
-    // Worker threads of the renderer: 0 for all cores, 1 for the GUI thread alone.
-    int renderThreads = 1;
+};
 
-    // Start-up: the state steps of the main window's creation.
-    void FormCreateState(const std::string &currentDirectory);
+// The explorer and every operation on it. The main window owns one and calls one operation
+// per event; zevok-render calls the same ones, so both write the same log for the same
+// actions. Long operations call pump() once per row or column, which is where nested
+// operations (Stop, Reset, saving, ...) run.
+class Explorer : private ExplorerState {
+public:
+    static constexpr const char *Separator = "-------------------------------------";
+
+    explicit Explorer(Controls &controls);
+    ~Explorer();
+
+    std::function<void()> pump = [] {};
+
+    const ExplorerState &state() const { return *this; }
+    // The state a fractal file stores.
+    FractalDocument document() const;
     // The default view of a function item for the picture's size; none for index -1.
     std::optional<TIterationWindow> defaultView(int index) const;
+    // Worker threads of the renderer: 0 for all cores, 1 for the calling thread alone.
+    void setRenderThreads(int threads) { renderThreads = threads; }
 
-    // Sheet, saved copies, log.
+    // What the user does.
+    void startUp(const std::string &currentDirectory);
+    void renderOrStop(); // the Iterate / Stop button
+    void render();
+    void stop();
+    void renderNextView();
+    void resetView();
+    void chooseFunction(int index); // the function list: its default view, rendered
+    void setLimit(int shown); // the spin edit's value, brought within 2..600
+    void pickPreset(Preset preset);
+    void setGradient(const GradientTable &table); // the gradient editor's table
+    void applyFilter(Filter filter);
+    void startSelection(MouseButton button, int X, int Y);
+    void trackPointer(int X, int Y);
+    void finishSelection(MouseButton button, int X, int Y);
+    void openFile(FileStore &files, const std::string &path); // load, then render
+    void loadFile(FileStore &files, const std::string &path);
+    void saveFile(FileStore &files, const std::string &path);
+    void exportPicture(FileStore &files, const std::string &path);
+    void saveLog(FileStore &files, const std::string &path);
+    void notePrinted();
+
+    // What a script sets before it renders: the function and views without a render.
+    void setFunction(int index);
+    void setView(const TIterationWindow &view);
+    void setNextView(const TIterationWindow &view);
+
+    // Steps of the operations, by their given names.
     void update_sheet();
     void save_parameters();
     void load_parameters();
     void save_iterationmap();
     void load_iterationmap();
     void clearnextIteration();
-    void SpinEdit1Exit(int spinValue);
     void addLogLine(const std::string &line);
     void endMemoWrite();
     void parameterstomemo();
-    std::string floatText(double v); // float text with the locale's separator now
-
-    // Gradient.
     void basic_gradient(int r1, int g1, int b1, int r2, int g2, int b2);
     TColor get_color(int j) const;
     void zakresli_gradient(); // draws gradientTable into the colour strip Image2
-    void BlackRed1Click();
-    void BlackGreen1Click();
-    void BlackBlue1Click();
-    void VelvetGreen1Click();
-    void GreenLime1Click();
-
-    // Renderer.
     void DrawMandelbrot2(double BottomX, double BottomY, double dx, double dy, int W, int H);
     void DrawMandelbrot4(double BottomX, double BottomY, double dx, double dy, int W, int H);
     void iteration_stopped();
-
-    // Iteration control.
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void ComboBox1Change();
     void draw_fractal();
     void zalohuj_bitmapu(); // backs up the picture into Image3
     void obnov_bitmapu(); // restores the picture from Image3
@@ -97,18 +116,7 @@ public:
     void activeafteriterate();
     void inactiveall();
     void activeall();
-
-    // Zoom selection.
-    void Image1MouseDown(MouseButton button, int X, int Y);
-    void Image1MouseMove(int X, int Y);
-    void Image1MouseUp(MouseButton button, int X, int Y);
     void spocitaj_nove_okno(); // turns the dragged rectangle into nextIteration
-
-    // Filters.
-    void ImageEnhacement1Click();
-    void InversiveImageEnhancement1Click();
-    void Blurry1Click();
-    void ColorBlur1Click();
     void maxminiteration();
     void automatic_enhance_image();
     void inverse_enhance_image();
@@ -116,14 +124,25 @@ public:
     static int orez(int value, int low, int high); // limits value to low..high
 
 private:
+    friend struct ExplorerAccess; // the engine's tests build their fixtures through it
+
     template <int Power>
-    void render(
+    void renderRows(
         const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H);
+    void renderView(bool next);
+    void applyDocument(const FractalDocument &document);
+    void logEntry(const std::string &line);
+    std::string floatText(double v); // float text with the locale's separator now
     void showProgress(int position, const std::string &iterations);
     void showColumnProgress(int x);
     void enhance(bool inverse);
+    void blurry();
+    void colorBlur();
     template <class Body> void filterFrame(const char *logLine, Body body);
     void drawOutline(int x1, int y1, int x2, int y2);
+
+    Controls &controls;
+    int renderThreads = 1;
 };
 
 // The integer 4:3 rule of the zoom drag: moves the corner (X, Y) so that the rectangle from

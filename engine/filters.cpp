@@ -10,7 +10,7 @@ namespace zevok {
 void Explorer::showColumnProgress(int x)
 {
     const int p = int(roundEven((long double)x / 8));
-    controls.setEditText(1, std::to_string(p));
+    controls.setReadout(Readout::Percentage, std::to_string(p));
     controls.setProgress(p);
 }
 
@@ -19,39 +19,48 @@ void Explorer::showColumnProgress(int x)
 template <class Body> void Explorer::filterFrame(const char *logLine, Body body)
 {
     iterating = true;
-    controls.setStatusPanel(1, "Computing Image");
+    controls.operationStarted(Operation::Filter);
+    controls.setStatus(StatusPanel::Activity, "Computing Image");
     inactiveall();
     if (logLine) {
-        addLogLine(logLine);
-        endMemoWrite();
-        controls.setEditText(2, "Don't Iterate");
+        logEntry(logLine);
+        controls.setReadout(Readout::Iterations, "Don't Iterate");
     }
     body();
     activeall();
-    controls.setStatusPanel(1, "Idle");
+    controls.setStatus(StatusPanel::Activity, "Idle");
+    controls.operationFinished(Operation::Filter);
     iterating = false;
 }
 
-void Explorer::ImageEnhacement1Click()
+void Explorer::applyFilter(Filter filter)
 {
-    filterFrame(nullptr, [this] {
-        maxminiteration();
-        automatic_enhance_image();
-    });
-}
-
-void Explorer::InversiveImageEnhancement1Click()
-{
-    filterFrame(nullptr, [this] {
-        maxminiteration();
-        inverse_enhance_image();
-    });
+    switch (filter) {
+    case Filter::AutomaticEnhancement:
+        filterFrame(nullptr, [this] {
+            maxminiteration();
+            automatic_enhance_image();
+        });
+        break;
+    case Filter::InverseEnhancement:
+        filterFrame(nullptr, [this] {
+            maxminiteration();
+            inverse_enhance_image();
+        });
+        break;
+    case Filter::Blurry:
+        filterFrame("Apply Blurry", [this] { blurry(); });
+        break;
+    case Filter::ColorBlur:
+        filterFrame("Apply Color Blur", [this] { colorBlur(); });
+        break;
+    }
 }
 
 void Explorer::maxminiteration()
 {
     maxIterationFound = 0;
-    minIterationFound = 600;
+    minIterationFound = LimitHigh; // the highest count there can be
     for (int x = 0; x < MapWidth; ++x)
         for (int y = 0; y < MapHeight; ++y) {
             const int v = (*iterationMap)[x][y];
@@ -76,9 +85,9 @@ void Explorer::enhance(bool inverse)
     const double up = flat ? 0 : 300.0L / (max - mid);
     const double down = flat ? 0 : -300.0L / (mid - min);
 
-    addLogLine(inverse ? "Apply Inverse Image Enhancemet" : "Apply Automatic Image Enhancemet");
-    endMemoWrite();
-    controls.setEditText(2, "Don't Iterate");
+    // "Enhancemet" is the program's own log text.
+    logEntry(inverse ? "Apply Inverse Image Enhancemet" : "Apply Automatic Image Enhancemet");
+    controls.setReadout(Readout::Iterations, "Don't Iterate");
     for (int x = 0; x < MapWidth; ++x) {
         showColumnProgress(x);
         pump();
@@ -93,35 +102,33 @@ void Explorer::enhance(bool inverse)
                 else
                     index = roundEven((long double)(mid - v) * down + 300);
             }
-            Image1.setPixel(x, y, gradientTable[std::clamp(index, 0LL, 600LL)]);
+            Image1.setPixel(x, y, gradientTable[std::clamp(index, 0LL, (long long)GradientLast)]);
         }
         if (x < Image1.width())
             controls.pictureChanged(x, 0, x + 1, Image1.height());
     }
 }
 
-void Explorer::Blurry1Click()
+void Explorer::blurry()
 {
-    filterFrame("Apply Blurry", [this] {
-        const IterationMap &map = *iterationMap;
-        for (int x = 0; x < MapWidth; ++x) {
-            showColumnProgress(x);
-            pump();
-            for (int y = 0; y < MapHeight; ++y) {
-                int sum = 0;
-                // Neighbours beyond the map's edge repeat the edge cell.
-                for (int a = -1; a <= 1; ++a)
-                    for (int b = -1; b <= 1; ++b) {
-                        const int cx = std::clamp(x + a, 0, MapWidth - 1);
-                        const int cy = std::clamp(y + b, 0, MapHeight - 1);
-                        sum += orez(map[cx][cy], 0, 600);
-                    }
-                Image1.setPixel(x, y, get_color(sum / 9));
-            }
-            if (x < Image1.width())
-                controls.pictureChanged(x, 0, x + 1, Image1.height());
+    const IterationMap &map = *iterationMap;
+    for (int x = 0; x < MapWidth; ++x) {
+        showColumnProgress(x);
+        pump();
+        for (int y = 0; y < MapHeight; ++y) {
+            int sum = 0;
+            // Neighbours beyond the map's edge repeat the edge cell.
+            for (int a = -1; a <= 1; ++a)
+                for (int b = -1; b <= 1; ++b) {
+                    const int cx = std::clamp(x + a, 0, MapWidth - 1);
+                    const int cy = std::clamp(y + b, 0, MapHeight - 1);
+                    sum += orez(map[cx][cy], 0, LimitHigh);
+                }
+            Image1.setPixel(x, y, get_color(sum / 9));
         }
-    });
+        if (x < Image1.width())
+            controls.pictureChanged(x, 0, x + 1, Image1.height());
+    }
 }
 
 void Explorer::fillmatrixRGB(int x, int y)
@@ -138,27 +145,25 @@ void Explorer::fillmatrixRGB(int x, int y)
         }
 }
 
-void Explorer::ColorBlur1Click()
+void Explorer::colorBlur()
 {
-    filterFrame("Apply Color Blur", [this] {
-        for (int x = 0; x < MapWidth; ++x) {
-            pump();
-            showColumnProgress(x);
-            for (int y = 0; y < MapHeight; ++y) {
-                fillmatrixRGB(x, y);
-                int sumR = 0, sumG = 0, sumB = 0;
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) {
-                        sumR += matrixR[i][j];
-                        sumG += matrixG[i][j];
-                        sumB += matrixB[i][j];
-                    }
-                Image1.setPixel(x, y, rgbColor(sumR / 9, sumG / 9, sumB / 9));
-            }
-            if (x < Image1.width())
-                controls.pictureChanged(x, 0, x + 1, Image1.height());
+    for (int x = 0; x < MapWidth; ++x) {
+        pump();
+        showColumnProgress(x);
+        for (int y = 0; y < MapHeight; ++y) {
+            fillmatrixRGB(x, y);
+            int sumR = 0, sumG = 0, sumB = 0;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    sumR += matrixR[i][j];
+                    sumG += matrixG[i][j];
+                    sumB += matrixB[i][j];
+                }
+            Image1.setPixel(x, y, rgbColor(sumR / 9, sumG / 9, sumB / 9));
         }
-    });
+        if (x < Image1.width())
+            controls.pictureChanged(x, 0, x + 1, Image1.height());
+    }
 }
 
 } // namespace zevok

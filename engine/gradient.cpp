@@ -6,11 +6,11 @@ namespace zevok {
 
 GradientTable blendTable(int r1, int g1, int b1, int r2, int g2, int b2)
 {
-    const double stepR = (long double)(r2 - r1) / 600;
-    const double stepG = (long double)(g2 - g1) / 600;
-    const double stepB = (long double)(b2 - b1) / 600;
+    const double stepR = (long double)(r2 - r1) / GradientLast;
+    const double stepG = (long double)(g2 - g1) / GradientLast;
+    const double stepB = (long double)(b2 - b1) / GradientLast;
     GradientTable t {};
-    for (int i = 0; i <= 600; ++i) {
+    for (int i = 0; i <= GradientLast; ++i) {
         int red = int((long double)i * stepR + r1);
         int green = int((long double)i * stepG + g1);
         int blue = int((long double)i * stepB + b1);

@@ -15,6 +15,9 @@ struct GradientPreset {
     const char *name; // menu item name, e.g. "BlackRed1"
     int r1, g1, b1, r2, g2, b2;
 };
+// The five presets of the "Basic Gradient" menu, in menu order: an index of GradientPresets.
+enum class Preset { BlackRed, BlackGreen, BlackBlue, VelvetGreen, GreenLime };
+
 // The default at start and the five presets of the "Basic Gradient" menu, in menu order.
 inline constexpr GradientPreset DefaultGradient { "Default", 0, 0, 0, 255, 255, 255 };
 inline constexpr GradientPreset GradientPresets[] = {
@@ -28,11 +31,11 @@ inline constexpr GradientPreset GradientPresets[] = {
 // The table index of count j under the limit maxIteration: Round(600 / maxIteration * (j - 1)).
 inline int colorIndex(int j, int maxIteration)
 {
-    long double v = 600.0L / maxIteration * (long double)(j - 1);
+    long double v = (long double)GradientLast / maxIteration * (long double)(j - 1);
     long long idx = roundEven(v);
     // Counts of a render always land in 0..600; anything else is held at the ends so no
     // caller can read outside the table.
-    return idx < 0 ? 0 : idx > 600 ? 600 : int(idx);
+    return idx < 0 ? 0 : idx > GradientLast ? GradientLast : int(idx);
 }
 
 // The colour's name when it is one of the twenty named colours, else "$" and 8 hex digits.

@@ -9,30 +9,30 @@ namespace zevok {
 
 void Explorer::DrawMandelbrot2(double BottomX, double BottomY, double dx, double dy, int W, int H)
 {
-    render<2>("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", BottomX, BottomY, dx, dy, W, H);
+    renderRows<2>("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", BottomX, BottomY, dx, dy, W, H);
 }
 
 void Explorer::DrawMandelbrot4(double BottomX, double BottomY, double dx, double dy, int W, int H)
 {
-    render<4>("Drawing Mandelbrot4 f(x) = f(x-1)^4 + c", BottomX, BottomY, dx, dy, W, H);
+    renderRows<4>("Drawing Mandelbrot4 f(x) = f(x-1)^4 + c", BottomX, BottomY, dx, dy, W, H);
 }
 
 void Explorer::iteration_stopped()
 {
-    controls.setEditText(1, "Process Stopped");
-    controls.setEditText(2, "Process Stopped");
+    controls.setReadout(Readout::Percentage, "Process Stopped");
+    controls.setReadout(Readout::Iterations, "Process Stopped");
     controls.setProgress(0);
 }
 
 void Explorer::showProgress(int position, const std::string &iterations)
 {
     controls.setProgress(position);
-    controls.setEditText(1, std::to_string(position));
-    controls.setEditText(2, iterations);
+    controls.setReadout(Readout::Percentage, std::to_string(position));
+    controls.setReadout(Readout::Iterations, iterations);
 }
 
 template <int Power>
-void Explorer::render(
+void Explorer::renderRows(
     const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H)
 {
     std::int32_t total = 0;
@@ -82,7 +82,7 @@ void Explorer::render(
     }
 }
 
-template void Explorer::render<2>(const char *, double, double, double, double, int, int);
-template void Explorer::render<4>(const char *, double, double, double, double, int, int);
+template void Explorer::renderRows<2>(const char *, double, double, double, double, int, int);
+template void Explorer::renderRows<4>(const char *, double, double, double, double, int, int);
 
 } // namespace zevok

@@ -19,6 +19,11 @@ constexpr int PictureHeight = 600;
 constexpr int MapWidth = PictureWidth + 1;
 constexpr int MapHeight = PictureHeight + 1;
 constexpr int GradientSize = 601;
+constexpr int GradientLast = GradientSize - 1;
+// The iteration limit as the spin edit shows it; the state holds it minus one, so counts run
+// from 1 to the limit.
+constexpr int LimitLow = 2;
+constexpr int LimitHigh = 600;
 constexpr int StripWidth = 20;
 constexpr int StripHeight = 600;
 

@@ -21,7 +21,7 @@ void applyAspectRule(int anchorX, int anchorY, int &X, int &Y)
     }
 }
 
-void Explorer::Image1MouseDown(MouseButton button, int X, int Y)
+void Explorer::startSelection(MouseButton button, int X, int Y)
 {
     if (button != MouseButton::Left || iterating)
         return;
@@ -31,7 +31,7 @@ void Explorer::Image1MouseDown(MouseButton button, int X, int Y)
     obnov_bitmapu();
 }
 
-void Explorer::Image1MouseMove(int X, int Y)
+void Explorer::trackPointer(int X, int Y)
 {
     // Built by appending: GCC 12 reports a false -Wrestrict for "(" + std::string at -O3.
     std::string position = "(";
@@ -39,14 +39,14 @@ void Explorer::Image1MouseMove(int X, int Y)
     position += ',';
     position += std::to_string(Y);
     position += ')';
-    controls.setStatusPanel(3, position);
+    controls.setStatus(StatusPanel::Position, position);
     const TColor c = Image1.pixel(X, Y);
-    controls.setStatusPanel(5,
+    controls.setStatus(StatusPanel::Colour,
         "RGB: (" + std::to_string(redOf(c)) + "," + std::to_string(greenOf(c)) + ","
             + std::to_string(blueOf(c)) + ")");
     // Column 0 and row 0 of the map are never shown.
     if (X > 0 && Y > 0 && X < MapWidth && Y < MapHeight)
-        controls.setStatusPanel(7, std::to_string((*iterationMap)[X][Y]));
+        controls.setStatus(StatusPanel::Count, std::to_string((*iterationMap)[X][Y]));
     controls.setPictureCursor(PictureCursor::Cross);
     if (!selecting)
         return;
@@ -57,7 +57,7 @@ void Explorer::Image1MouseMove(int X, int Y)
     drawOutline(anchorX, anchorY, cornerX, cornerY);
 }
 
-void Explorer::Image1MouseUp(MouseButton, int, int)
+void Explorer::finishSelection(MouseButton, int, int)
 {
     if (!selecting)
         return;
@@ -100,11 +100,12 @@ void Explorer::spocitaj_nove_okno()
         std::swap(cornerY, anchorY);
     const TIterationWindow &t = thisIteration;
     const double w = __builtin_fabsl((long double)t.TopX - t.BottomX);
-    nextIteration.BottomX = (long double)anchorX / 800 * w + t.BottomX;
-    nextIteration.TopX = (long double)cornerX / 800 * w + t.BottomX;
+    // The picture's size as constants, not the bitmap's: rows count from the top.
+    nextIteration.BottomX = (long double)anchorX / PictureWidth * w + t.BottomX;
+    nextIteration.TopX = (long double)cornerX / PictureWidth * w + t.BottomX;
     const double h = __builtin_fabsl((long double)t.TopY - t.BottomY);
-    nextIteration.TopY = (long double)(600 - anchorY) / 600 * h + t.BottomY;
-    nextIteration.BottomY = (long double)(600 - cornerY) / 600 * h + t.BottomY;
+    nextIteration.TopY = (long double)(PictureHeight - anchorY) / PictureHeight * h + t.BottomY;
+    nextIteration.BottomY = (long double)(PictureHeight - cornerY) / PictureHeight * h + t.BottomY;
     nextIteration.dx = ((long double)nextIteration.TopX - nextIteration.BottomX) / Image1.width();
     nextIteration.dy = ((long double)nextIteration.TopY - nextIteration.BottomY) / Image1.height();
     update_sheet();

@@ -2,7 +2,6 @@
 // file, the bounded file reader and the float writer, on arbitrary bytes.
 #include "atomic_file.h"
 #include "error.h"
-#include "explorer.h"
 #include "float_text.h"
 #include "fractal_file.h"
 #include "ini_file.h"
@@ -16,14 +15,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    static zevok::NullControls controls;
-    static zevok::Explorer e(controls);
+    zevok::FractalDocument d;
     try {
-        zevok::loadFractalText(e, text);
+        d = zevok::loadFractalText(text, '.');
     } catch (const zevok::PlatformError &) {
         // the overflow error is the one expected failure
     }
-    if (e.maxIteration < 1 || e.maxIteration > 599 || e.functionIndex < -1 || e.functionIndex > 1)
+    if (d.maxIteration < 1 || d.maxIteration > 599 || d.functionIndex < -1 || d.functionIndex > 1)
         __builtin_trap();
     zevok::IniFile ini(text);
     const std::string first = ini.text();
@@ -43,11 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const zevok::FileRead read = zevok::readFileBounded(path);
     if (read.status != zevok::FileRead::Status::Ok || read.data != text)
         __builtin_trap();
-    zevok::savetofile(e, path);
-    const int limit = e.maxIteration;
-    e.maxIteration = limit == 1 ? 2 : 1;
-    zevok::loadfromfile(e, path);
-    if (e.maxIteration != limit)
+    zevok::savetofile(d, path, '.');
+    const zevok::FractalDocument back = zevok::loadfromfile(path, '.');
+    if (back.maxIteration != d.maxIteration || back.functionIndex != d.functionIndex
+        || back.gradientTable != d.gradientTable)
         __builtin_trap();
 
     // The float writer and reader: any finite double survives its text.

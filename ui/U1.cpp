@@ -1,4 +1,4 @@
-// Start-up, layout and the window side of the controls interface.
+// The main window (TForm1): start-up, layout and the window side of the controls interface.
 #include "U1.h"
 
 #include "U3.h"
@@ -7,6 +7,7 @@
 #include "error_box.h"
 #include "locale_text.h"
 #include "program_font.h"
+#include "ui_U1.h"
 #include "version.h"
 
 #include <QCloseEvent>
@@ -17,30 +18,37 @@
 #include <QShortcut>
 #include <QTimer>
 
+namespace {
+// The main window's client area, menu bar and status bar excluded.
+constexpr int ClientWidth = 1006;
+constexpr int ClientHeight = 625;
+} // namespace
+
 TForm1::TForm1(Options opts)
     : QMainWindow(nullptr,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TForm1>())
     , options(opts)
     , ownDialogs(std::make_unique<QtFileDialogs>())
     , ownPrinting(std::make_unique<QtPrinting>())
 {
     fileDialogs = ownDialogs.get();
     printing = ownPrinting.get();
-    setupUi(this);
+    ui->setupUi(this);
     nameControlParts(this);
     setFont(programFont());
-    setMenuBar(MainMenu1);
+    setMenuBar(ui->MainMenu1);
     // Both tabs fit the 172-pixel page control.
-    PageControl1->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");
-    centralwidget->setFixedSize(1006, 625);
-    Image1->setBitmap(&fractal.Image1);
-    Image2->setBitmap(&fractal.Image2);
-    Image3->setBitmap(&fractal.Image3);
-    ComboBox1->setCurrentIndex(0);
+    ui->PageControl1->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");
+    ui->centralwidget->setFixedSize(ClientWidth, ClientHeight);
+    ui->Image1->setBitmap(&fractal.state().Image1);
+    ui->Image2->setBitmap(&fractal.state().Image2);
+    ui->Image3->setBitmap(&fractal.state().Image3);
+    ui->ComboBox1->setCurrentIndex(0);
     setFixedSize(sizeHint());
     fractal.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    fractal.renderThreads = 0; // one per core
+    fractal.setRenderThreads(0); // one per core
     connectHandlers();
     FormCreate();
 }
@@ -66,7 +74,7 @@ void TForm1::handle(const std::function<void()> &handler)
     runGuarded(handler);
     --handlerDepth;
     // A close asked for during a long operation takes effect once it has run to its end.
-    if (closePending && handlerDepth == 0 && !fractal.iterating) {
+    if (closePending && handlerDepth == 0 && operationsRunning == 0) {
         closePending = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
@@ -74,60 +82,58 @@ void TForm1::handle(const std::function<void()> &handler)
 
 void TForm1::connectHandlers()
 {
-    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
-    on(ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
+    on(ui->Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    on(ui->Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    on(ui->Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    on(ui->Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    on(ui->ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
     // Text typed into the list selects no item, and is a change of the list too.
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        handle([this] {
-            fractal.functionIndex = -1;
-            fractal.ComboBox1Change();
-        });
-    });
-    on(SpinEdit1, &SpinEdit::exited, &TForm1::SpinEdit1Exit);
-    on(Image1, &ImageControl::mousePressed, &TForm1::Image1MouseDown);
-    on(Image1, &ImageControl::mouseMoved, &TForm1::Image1MouseMove);
-    on(Image1, &ImageControl::mouseReleased, &TForm1::Image1MouseUp);
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
+        [this] { handle([this] { fractal.chooseFunction(-1); }); });
+    on(ui->SpinEdit1, &SpinEdit::exited, &TForm1::SpinEdit1Exit);
+    on(ui->Image1, &ImageControl::mousePressed, &TForm1::Image1MouseDown);
+    on(ui->Image1, &ImageControl::mouseMoved, &TForm1::Image1MouseMove);
+    on(ui->Image1, &ImageControl::mouseReleased, &TForm1::Image1MouseUp);
 
-    on(Open1, &QAction::triggered, &TForm1::Open1Click);
-    on(Save1, &QAction::triggered, &TForm1::Save1Click);
-    on(SaveImage1, &QAction::triggered, &TForm1::SaveImage1Click);
-    on(PrintImage1, &QAction::triggered, &TForm1::PrintImage1Click);
-    on(Exit1, &QAction::triggered, &TForm1::Exit1Click);
-    on(GradientSetting1, &QAction::triggered, &TForm1::GradientSetting1Click);
-    on(BlackRed1, &QAction::triggered, &TForm1::BlackRed1Click);
-    on(BlackGreen1, &QAction::triggered, &TForm1::BlackGreen1Click);
-    on(BlackBlue1, &QAction::triggered, &TForm1::BlackBlue1Click);
-    on(VelvetGreen1, &QAction::triggered, &TForm1::VelvetGreen1Click);
-    on(GreenLime1, &QAction::triggered, &TForm1::GreenLime1Click);
-    on(ImageEnhacement1, &QAction::triggered, &TForm1::ImageEnhacement1Click);
-    on(InversiveImageEnhancement1, &QAction::triggered, &TForm1::InversiveImageEnhancement1Click);
-    on(Blurry1, &QAction::triggered, &TForm1::Blurry1Click);
-    on(ColorBlur1, &QAction::triggered, &TForm1::ColorBlur1Click);
-    on(AboutProgram1, &QAction::triggered, &TForm1::AboutProgram1Click);
+    on(ui->Open1, &QAction::triggered, &TForm1::Open1Click);
+    on(ui->Save1, &QAction::triggered, &TForm1::Save1Click);
+    on(ui->SaveImage1, &QAction::triggered, &TForm1::SaveImage1Click);
+    on(ui->PrintImage1, &QAction::triggered, &TForm1::PrintImage1Click);
+    on(ui->Exit1, &QAction::triggered, &TForm1::Exit1Click);
+    on(ui->GradientSetting1, &QAction::triggered, &TForm1::GradientSetting1Click);
+    on(ui->BlackRed1, &QAction::triggered, &TForm1::BlackRed1Click);
+    on(ui->BlackGreen1, &QAction::triggered, &TForm1::BlackGreen1Click);
+    on(ui->BlackBlue1, &QAction::triggered, &TForm1::BlackBlue1Click);
+    on(ui->VelvetGreen1, &QAction::triggered, &TForm1::VelvetGreen1Click);
+    on(ui->GreenLime1, &QAction::triggered, &TForm1::GreenLime1Click);
+    on(ui->ImageEnhacement1, &QAction::triggered, &TForm1::ImageEnhacement1Click);
+    on(ui->InversiveImageEnhancement1, &QAction::triggered,
+        &TForm1::InversiveImageEnhancement1Click);
+    on(ui->Blurry1, &QAction::triggered, &TForm1::Blurry1Click);
+    on(ui->ColorBlur1, &QAction::triggered, &TForm1::ColorBlur1Click);
+    on(ui->AboutProgram1, &QAction::triggered, &TForm1::AboutProgram1Click);
 
     // The shortcuts of desktop programs, on the same handlers as the menus and buttons, so
     // their enabled states and nested runs hold for the keys too.
-    Open1->setShortcut(QKeySequence::Open);
-    Save1->setShortcut(QKeySequence::Save);
-    SaveImage1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    PrintImage1->setShortcut(QKeySequence::Print);
-    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    AboutProgram1->setShortcut(QKeySequence(Qt::Key_F1));
-    for (QAction *a : { Open1, Save1, SaveImage1, PrintImage1, Exit1, AboutProgram1 })
+    ui->Open1->setShortcut(QKeySequence::Open);
+    ui->Save1->setShortcut(QKeySequence::Save);
+    ui->SaveImage1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ui->PrintImage1->setShortcut(QKeySequence::Print);
+    ui->Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ui->AboutProgram1->setShortcut(QKeySequence(Qt::Key_F1));
+    for (QAction *a :
+        { ui->Open1, ui->Save1, ui->SaveImage1, ui->PrintImage1, ui->Exit1, ui->AboutProgram1 })
         a->setShortcutContext(Qt::WindowShortcut);
     // F5 is the Iterate button; Escape is its Stop while a render runs.
     auto *iterate = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(iterate, &QShortcut::activated, this, [this] {
-        if (Button1->isEnabled() && !fractal.iterating)
-            Button1->click();
+        if (ui->Button1->isEnabled() && !fractal.state().iterating)
+            ui->Button1->click();
     });
     auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, this, [this] {
-        if (Button1->isEnabled() && fractal.iterating)
-            Button1->click();
+        if (ui->Button1->isEnabled() && fractal.state().iterating)
+            ui->Button1->click();
     });
 }
 
@@ -137,7 +143,6 @@ void TForm1::FormCreate()
     if (options.splash)
         Form4 = std::make_unique<TForm4>(this);
     const std::string startDirectory = QDir::currentPath().toStdString();
-    fractal.startDirectory = startDirectory;
     if (Form4) {
         Form4->TimerOn();
         Form4->show();
@@ -151,7 +156,7 @@ void TForm1::FormCreate()
         move(screen->availableGeometry().center() - rect().center());
     show(); // runs FormShow: the strip is drawn from the still all-black table
     Form4.reset();
-    fractal.FormCreateState(startDirectory);
+    fractal.startUp(startDirectory);
     QString version;
     get_version(version);
     setWindowTitle("Ruvid Fractal v." + version);
@@ -168,7 +173,7 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (fractal.iterating) {
+    if (operationsRunning > 0) {
         closePending = true;
         event->ignore();
         return;
@@ -196,58 +201,67 @@ void TForm1::AboutProgram1Click()
 
 // zevok::Controls
 
-LabeledEdit *TForm1::labeledEdit(int n)
+void TForm1::operationStarted(zevok::Operation)
 {
-    LabeledEdit *edits[] = { LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5,
-        LabeledEdit6, LabeledEdit7, LabeledEdit8, LabeledEdit9, LabeledEdit10, LabeledEdit11,
-        LabeledEdit12, LabeledEdit13, LabeledEdit14 };
-    return n >= 1 && n <= 14 ? edits[n - 1] : nullptr;
+    ++operationsRunning;
+    flushProgress();
 }
 
-void TForm1::setStatusPanel(int panel, const std::string &text)
+void TForm1::operationFinished(zevok::Operation)
 {
-    QLabel *panels[] = { StatusPanel0, StatusPanel1, StatusPanel2, StatusPanel3, StatusPanel4,
-        StatusPanel5, StatusPanel6, StatusPanel7, StatusPanel8 };
-    if (panel < 0 || panel > 8)
-        return;
-    panels[panel]->setText(QString::fromStdString(text));
-    // The activity changes at the start and the end of every long operation: show its
-    // last figures and rows now.
-    if (panel == 1)
-        flushProgress();
+    --operationsRunning;
+    // Show the operation's last figures and rows now.
+    flushProgress();
+}
+
+void TForm1::setStatus(zevok::StatusPanel panel, const std::string &text)
+{
+    QLabel *panels[] = { ui->StatusPanel0, ui->StatusPanel1, ui->StatusPanel2, ui->StatusPanel3,
+        ui->StatusPanel4, ui->StatusPanel5, ui->StatusPanel6, ui->StatusPanel7, ui->StatusPanel8 };
+    panels[int(panel)]->setText(QString::fromStdString(text));
 }
 
 void TForm1::setProgress(int position)
 {
     throttle();
-    ProgressBar1->setValue(position);
+    ui->ProgressBar1->setValue(position);
 }
 
-void TForm1::setEditText(int n, const std::string &text)
+LabeledEdit *TForm1::readout(zevok::Readout r) const
 {
-    if (n == 1 || n == 2) {
-        // The progress texts change every row: they are held here and laid out in the edit
-        // only when the readouts are repainted (setText lays the text out every time).
-        pendingReadout[n - 1] = QString::fromStdString(text);
-        throttle();
-        return;
-    }
-    if (LabeledEdit *e = labeledEdit(n))
-        e->setText(QString::fromStdString(text));
+    return r == zevok::Readout::Percentage ? ui->LabeledEdit1 : ui->LabeledEdit2;
 }
 
-QString TForm1::readoutText(int n) const
+void TForm1::setReadout(zevok::Readout r, const std::string &text)
 {
-    if ((n == 1 || n == 2) && pendingReadout[n - 1])
-        return *pendingReadout[n - 1];
-    LabeledEdit *e = n == 1 ? LabeledEdit1 : n == 2 ? LabeledEdit2 : nullptr;
-    return e ? e->text() : QString();
+    // The progress texts change every row: they are held here and laid out in the edit only
+    // when the readouts are repainted (setText lays the text out every time).
+    pendingReadout[int(r)] = QString::fromStdString(text);
+    throttle();
+}
+
+QString TForm1::readoutText(zevok::Readout r) const
+{
+    if (pendingReadout[int(r)])
+        return *pendingReadout[int(r)];
+    return readout(r)->text();
+}
+
+void TForm1::setViewField(zevok::ViewGroup group, zevok::ViewField field, const std::string &text)
+{
+    LabeledEdit *edits[2][6] = {
+        { ui->LabeledEdit3, ui->LabeledEdit4, ui->LabeledEdit5, ui->LabeledEdit6, ui->LabeledEdit7,
+            ui->LabeledEdit8 },
+        { ui->LabeledEdit9, ui->LabeledEdit10, ui->LabeledEdit11, ui->LabeledEdit12,
+            ui->LabeledEdit13, ui->LabeledEdit14 },
+    };
+    edits[int(group)][int(field)]->setText(QString::fromStdString(text));
 }
 
 void TForm1::throttle()
 {
     // Only long operations are throttled; a drag's outline is shown at once.
-    if (!fractal.iterating || !progressClock.isValid() || progressClock.elapsed() >= 16) {
+    if (operationsRunning == 0 || !progressClock.isValid() || progressClock.elapsed() >= 16) {
         flushProgress();
     } else if (progressRepaints) {
         // The repaint asked for at the last flush has been done by the pump since.
@@ -258,71 +272,72 @@ void TForm1::throttle()
 void TForm1::setProgressRepaints(bool on)
 {
     // Turning repaints back on repaints the three with the values they hold.
-    for (QWidget *w : std::initializer_list<QWidget *> { ProgressBar1, LabeledEdit1, LabeledEdit2 })
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { ui->ProgressBar1, ui->LabeledEdit1, ui->LabeledEdit2 })
         w->setUpdatesEnabled(on);
     progressRepaints = on;
 }
 
 void TForm1::flushProgress()
 {
-    for (int i = 0; i < 2; ++i)
-        if (pendingReadout[i]) {
-            (i == 0 ? LabeledEdit1 : LabeledEdit2)->setText(*pendingReadout[i]);
-            pendingReadout[i].reset();
+    for (zevok::Readout r : { zevok::Readout::Percentage, zevok::Readout::Iterations })
+        if (auto &text = pendingReadout[int(r)]) {
+            readout(r)->setText(*text);
+            text.reset();
         }
     if (!progressRepaints)
         setProgressRepaints(true);
     if (!pendingPicture.isEmpty()) {
-        Image1->update(pendingPicture);
+        ui->Image1->update(pendingPicture);
         pendingPicture = QRect();
     }
     progressClock.start();
 }
 
-void TForm1::setSpinValue(int value) { SpinEdit1->setValue(value); }
+void TForm1::setLimit(int shown) { ui->SpinEdit1->setValue(shown); }
 
 void TForm1::setEnabled(zevok::Control control, bool enabled)
 {
     using zevok::Control;
     switch (control) {
     case Control::Button1:
-        Button1->setEnabled(enabled);
+        ui->Button1->setEnabled(enabled);
         break;
     case Control::Button2:
-        Button2->setEnabled(enabled);
+        ui->Button2->setEnabled(enabled);
         break;
     case Control::Button3:
-        Button3->setEnabled(enabled);
+        ui->Button3->setEnabled(enabled);
         break;
     case Control::Button4:
-        Button4->setEnabled(enabled);
+        ui->Button4->setEnabled(enabled);
         break;
     case Control::ComboBox1:
-        ComboBox1->setEnabled(enabled);
+        ui->ComboBox1->setEnabled(enabled);
         break;
     case Control::ColorSetting1:
-        ColorSetting1->menuAction()->setEnabled(enabled);
+        ui->ColorSetting1->menuAction()->setEnabled(enabled);
         break;
     case Control::GradientSetting1:
-        GradientSetting1->setEnabled(enabled);
+        ui->GradientSetting1->setEnabled(enabled);
         break;
     case Control::BasicGradient1:
-        BasicGradient1->menuAction()->setEnabled(enabled);
+        ui->BasicGradient1->menuAction()->setEnabled(enabled);
         break;
     case Control::ImageEnhacement1:
-        ImageEnhacement1->setEnabled(enabled);
+        ui->ImageEnhacement1->setEnabled(enabled);
         break;
     case Control::InversiveImageEnhancement1:
-        InversiveImageEnhancement1->setEnabled(enabled);
+        ui->InversiveImageEnhancement1->setEnabled(enabled);
         break;
     case Control::Blurry1:
-        Blurry1->setEnabled(enabled);
+        ui->Blurry1->setEnabled(enabled);
         break;
     case Control::ColorBlur1:
-        ColorBlur1->setEnabled(enabled);
+        ui->ColorBlur1->setEnabled(enabled);
         break;
     case Control::Open1:
-        Open1->setEnabled(enabled);
+        ui->Open1->setEnabled(enabled);
         break;
     }
 }
@@ -330,20 +345,20 @@ void TForm1::setEnabled(zevok::Control control, bool enabled)
 void TForm1::setCaption(zevok::Control control, const std::string &caption)
 {
     if (control == zevok::Control::Button1) {
-        Button1->setText(QString::fromStdString(caption));
-        Button1->setAccessibleName(QString::fromStdString(caption).remove('&'));
+        ui->Button1->setText(QString::fromStdString(caption));
+        ui->Button1->setAccessibleName(QString::fromStdString(caption).remove('&'));
     }
 }
 
-void TForm1::setFunctionIndex(int index)
+void TForm1::showFunction(int index)
 {
-    const QSignalBlocker block(ComboBox1);
-    ComboBox1->setCurrentIndex(index);
+    const QSignalBlocker block(ui->ComboBox1);
+    ui->ComboBox1->setCurrentIndex(index);
 }
 
 void TForm1::logLineAdded(const std::string &line)
 {
-    Memo1->appendPlainText(QString::fromStdString(line));
+    ui->Memo1->appendPlainText(QString::fromStdString(line));
 }
 
 void TForm1::pictureChanged(int left, int top, int right, int bottom)
@@ -352,11 +367,12 @@ void TForm1::pictureChanged(int left, int top, int right, int bottom)
     throttle();
 }
 
-void TForm1::stripChanged() { Image2->update(); }
+void TForm1::stripChanged() { ui->Image2->update(); }
 
 void TForm1::setPictureCursor(zevok::PictureCursor cursor)
 {
-    Image1->setCursor(cursor == zevok::PictureCursor::Cross ? Qt::CrossCursor : Qt::ArrowCursor);
+    ui->Image1->setCursor(
+        cursor == zevok::PictureCursor::Cross ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
 char TForm1::decimalSeparator() { return ::decimalSeparator(); }

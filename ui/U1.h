@@ -1,10 +1,11 @@
+// The main window (TForm1).
 #pragma once
 
 #include "controls.h"
+#include "disk_files.h"
 #include "explorer.h"
 #include "file_dialogs.h"
 #include "printing.h"
-#include "ui_U1.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -12,10 +13,15 @@
 #include <memory>
 #include <optional>
 
-// The main window: the picture, the strip, the two view groups, the limit, the log, the
+class LabeledEdit;
+namespace Ui {
+class TForm1;
+}
+
+// The main window (TForm1): the picture, the strip, the two view groups, the limit, the log, the
 // progress readouts, the buttons, menus and the nine-panel status bar. The explorer's state
 // and operations live in the engine; the handlers here forward to it.
-class TForm1 : public QMainWindow, public zevok::Controls, private Ui::TForm1 {
+class TForm1 : public QMainWindow, public zevok::Controls {
     Q_OBJECT
 
 public:
@@ -33,8 +39,8 @@ public:
     void setFileDialogs(FileDialogs *dialogs) { fileDialogs = dialogs; }
     void setPrinting(Printing *p) { printing = p; }
     void get_version(QString &text);
-    // The current text of "Percentage:" (1) or "n. iterations:" (2), also between repaints.
-    QString readoutText(int n) const;
+    // The current text of "Percentage:" or "n. iterations:", also between repaints.
+    QString readoutText(zevok::Readout readout) const;
 
     // Start-up
     void FormCreate();
@@ -81,13 +87,17 @@ public:
     void AboutProgram1Click();
 
     // zevok::Controls
-    void setStatusPanel(int panel, const std::string &text) override;
+    void operationStarted(zevok::Operation operation) override;
+    void operationFinished(zevok::Operation operation) override;
+    void setStatus(zevok::StatusPanel panel, const std::string &text) override;
     void setProgress(int position) override;
-    void setEditText(int labeledEdit, const std::string &text) override;
-    void setSpinValue(int value) override;
+    void setReadout(zevok::Readout readout, const std::string &text) override;
+    void setViewField(
+        zevok::ViewGroup group, zevok::ViewField field, const std::string &text) override;
+    void setLimit(int shown) override;
     void setEnabled(zevok::Control control, bool enabled) override;
     void setCaption(zevok::Control control, const std::string &caption) override;
-    void setFunctionIndex(int index) override;
+    void showFunction(int index) override;
     void logLineAdded(const std::string &line) override;
     void pictureChanged(int left, int top, int right, int bottom) override;
     void stripChanged() override;
@@ -108,9 +118,11 @@ private:
     void setProgressRepaints(bool on);
     QString askFile(const QString &title, const QString &filter, const QString &extension,
         bool save, bool preview = false);
-    LabeledEdit *labeledEdit(int n);
+    LabeledEdit *readout(zevok::Readout readout) const;
 
+    std::unique_ptr<Ui::TForm1> ui;
     zevok::Explorer fractal { *this };
+    zevok::DiskFiles files;
     Options options;
     FileDialogs *fileDialogs;
     Printing *printing;
@@ -118,6 +130,7 @@ private:
     std::unique_ptr<QtPrinting> ownPrinting;
     bool closePending = false;
     int handlerDepth = 0;
+    int operationsRunning = 0; // renders and filters, nested ones counted
 
     // The progress bar and the two read-outs take every value but repaint at most every
     // 16 ms and once at the end, and so do the picture's rows: per-row repaints cost more

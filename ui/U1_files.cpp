@@ -1,8 +1,7 @@
-// The fractal file, BMP export and printing: dialog, then io, then the log.
+// The main window (TForm1): the fractal file, BMP export and printing, each a dialog and then
+// the engine's operation.
 #include "U1.h"
-#include "bmp.h"
 #include "error_box.h"
-#include "fractal_file.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -13,9 +12,7 @@ void TForm1::Save1Click()
         "Save fractal into ini file ", "Ini files (*.ini)|*.ini|All files (*.*)|*.*", ".ini", true);
     if (name.isEmpty())
         return;
-    zevok::savetofile(fractal, name.toStdString());
-    fractal.addLogLine("File Saved : " + name.toStdString());
-    fractal.endMemoWrite();
+    fractal.saveFile(files, name.toStdString());
 }
 
 void TForm1::Open1Click()
@@ -24,12 +21,7 @@ void TForm1::Open1Click()
         "Ini files (*.ini)|*.ini|All files|*.*", "*.ini", false);
     if (name.isEmpty())
         return;
-    zevok::loadfromfile(fractal, name.toStdString());
-    fractal.addLogLine("Loaded file : " + name.toStdString());
-    fractal.endMemoWrite();
-    fractal.update_sheet();
-    fractal.zakresli_gradient();
-    fractal.Button1Click();
+    fractal.openFile(files, name.toStdString());
 }
 
 void TForm1::SaveImage1Click() { Save_image(); }
@@ -40,9 +32,7 @@ void TForm1::Save_image()
         "Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*", ".bmp", true, true);
     if (name.isEmpty())
         return;
-    zevok::saveBmp(fractal.Image1, name.toStdString());
-    fractal.addLogLine("Picture Exported: " + name.toStdString());
-    fractal.endMemoWrite();
+    fractal.exportPicture(files, name.toStdString());
 }
 
 void TForm1::PrintImage1Click()
@@ -64,7 +54,7 @@ void TForm1::PrintImage1Click()
     const int ppi = printing->screenPixelsPerInch(this);
     const int sx = printScale(printer->logicalDpiX(), ppi);
     const int sy = printScale(printer->logicalDpiY(), ppi);
-    const zevok::Bitmap &b = fractal.Image1;
+    const zevok::Bitmap &b = fractal.state().Image1;
     const QImage picture(reinterpret_cast<const uchar *>(b.data()), b.width(), b.height(),
         b.width() * 4, QImage::Format_RGB32);
     const QRect target(0, 0, sx * b.width(), sy * b.height());
@@ -75,6 +65,5 @@ void TForm1::PrintImage1Click()
             printer->newPage();
     }
     painter.end();
-    fractal.addLogLine("Picture send for print.");
-    fractal.endMemoWrite();
+    fractal.notePrinted();
 }

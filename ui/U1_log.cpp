@@ -1,7 +1,5 @@
-// The activity log's Save button.
+// The main window (TForm1): the activity log's Save button and the file dialogs.
 #include "U1.h"
-#include "atomic_file.h"
-#include "log_file.h"
 
 void TForm1::Button4Click()
 {
@@ -9,11 +7,7 @@ void TForm1::Button4Click()
         = askFile("Save log file ", "Text files (*.txt)|*.txt|All files (*.*)|*.*", ".txt", true);
     if (name.isEmpty())
         return;
-    // In the system's encoding, which is UTF-8 here.
-    const QString text = QString::fromStdString(zevok::logFileText(fractal.log));
-    zevok::writeFileOrThrow(name.toStdString(), text.toLocal8Bit().toStdString());
-    fractal.addLogLine("Log Saved : " + name.toStdString());
-    fractal.endMemoWrite();
+    fractal.saveLog(files, name.toStdString());
 }
 
 QString TForm1::askFile(
@@ -23,7 +17,7 @@ QString TForm1::askFile(
     r.title = title;
     r.filter = filter;
     r.defaultExtension = extension;
-    r.initialFolder = QString::fromStdString(fractal.startDirectory);
+    r.initialFolder = QString::fromStdString(fractal.state().startDirectory);
     r.save = save;
     r.picturePreview = preview;
     return fileDialogs->ask(this, r);

@@ -1,4 +1,4 @@
-// Zoom selection: the window only forwards the picture's mouse events.
+// The main window (TForm1): the zoom selection; the picture's mouse events go to the engine.
 #include "U1.h"
 
 #include <optional>
@@ -22,13 +22,13 @@ std::optional<zevok::MouseButton> button(Qt::MouseButton b)
 void TForm1::Image1MouseDown(Qt::MouseButton b, int X, int Y)
 {
     if (auto mb = button(b))
-        fractal.Image1MouseDown(*mb, X, Y);
+        fractal.startSelection(*mb, X, Y);
 }
 
-void TForm1::Image1MouseMove(int X, int Y) { fractal.Image1MouseMove(X, Y); }
+void TForm1::Image1MouseMove(int X, int Y) { fractal.trackPointer(X, Y); }
 
 void TForm1::Image1MouseUp(Qt::MouseButton b, int X, int Y)
 {
     if (auto mb = button(b))
-        fractal.Image1MouseUp(*mb, X, Y);
+        fractal.finishSelection(*mb, X, Y);
 }

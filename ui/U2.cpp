@@ -1,33 +1,40 @@
+// The gradient editor (TForm2): two colour points, the preview and the samples.
 #include "U2.h"
 
 #include "accessible_names.h"
 #include "gradient.h"
 #include "program_font.h"
+#include "ui_U2.h"
 
 #include <QKeyEvent>
 
 using zevok::TColor;
 
+namespace {
+const QPoint Position(323, 190); // where the editor opens on the screen
+} // namespace
+
 TForm2::TForm2(QWidget *owner)
     : QDialog(owner,
         Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::TForm2>())
     , spins1 { nullptr, nullptr, nullptr }
     , spins2 { nullptr, nullptr, nullptr }
     , bars1 { nullptr, nullptr, nullptr }
     , bars2 { nullptr, nullptr, nullptr }
 {
-    setupUi(this);
+    ui->setupUi(this);
     nameControlParts(this);
     setFont(programFont());
-    move(323, 190);
-    spins1[0] = SpinEdit1, spins1[1] = SpinEdit2, spins1[2] = SpinEdit3;
-    spins2[0] = SpinEdit4, spins2[1] = SpinEdit5, spins2[2] = SpinEdit6;
-    bars1[0] = TrackBar1, bars1[1] = TrackBar2, bars1[2] = TrackBar3;
-    bars2[0] = TrackBar4, bars2[1] = TrackBar5, bars2[2] = TrackBar6;
-    Image1->setBitmap(&previewBitmap);
-    Image2->setBitmap(&sample1);
-    Image3->setBitmap(&sample2);
+    move(Position);
+    spins1[0] = ui->SpinEdit1, spins1[1] = ui->SpinEdit2, spins1[2] = ui->SpinEdit3;
+    spins2[0] = ui->SpinEdit4, spins2[1] = ui->SpinEdit5, spins2[2] = ui->SpinEdit6;
+    bars1[0] = ui->TrackBar1, bars1[1] = ui->TrackBar2, bars1[2] = ui->TrackBar3;
+    bars2[0] = ui->TrackBar4, bars2[1] = ui->TrackBar5, bars2[2] = ui->TrackBar6;
+    ui->Image1->setBitmap(&previewBitmap);
+    ui->Image2->setBitmap(&sample1);
+    ui->Image3->setBitmap(&sample2);
     for (SpinEdit *s : spins1)
         connect(s, &SpinEdit::changed, this, &TForm2::SpinEdit1Change);
     for (SpinEdit *s : spins2)
@@ -37,16 +44,18 @@ TForm2::TForm2(QWidget *owner)
     for (QSlider *t : bars2)
         connect(t, &QSlider::valueChanged, this, &TForm2::TrackBar2Change);
     // Crosswise, as designed: the button captioned "Compute Gradient" is Button2.
-    connect(Button2, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(ui->CheckBox1, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
 }
+
+TForm2::~TForm2() = default;
 
 void TForm2::set_gradient(TColor color1, TColor color2)
 {
-    Edit1->setText(QString::fromStdString(zevok::colorToText(color1)));
-    Edit2->setText(QString::fromStdString(zevok::colorToText(color2)));
+    ui->Edit1->setText(QString::fromStdString(zevok::colorToText(color1)));
+    ui->Edit2->setText(QString::fromStdString(zevok::colorToText(color2)));
     const int c1[3] = { zevok::redOf(color1), zevok::greenOf(color1), zevok::blueOf(color1) };
     const int c2[3] = { zevok::redOf(color2), zevok::greenOf(color2), zevok::blueOf(color2) };
     putValues(c1, c2);
@@ -72,13 +81,14 @@ void TForm2::putValues(const int (&point1)[3], const int (&point2)[3])
 void TForm2::gradient()
 {
     const int W = previewBitmap.width(), H = previewBitmap.height();
-    computedGradient = zevok::blendTable(SpinEdit1->value(), SpinEdit2->value(), SpinEdit3->value(),
-        SpinEdit4->value(), SpinEdit5->value(), SpinEdit6->value());
+    computedGradient
+        = zevok::blendTable(ui->SpinEdit1->value(), ui->SpinEdit2->value(), ui->SpinEdit3->value(),
+            ui->SpinEdit4->value(), ui->SpinEdit5->value(), ui->SpinEdit6->value());
     // Column 600 and row 100 lie outside the preview: it shows entries 0 to 599.
     for (int i = 0; i <= W; ++i)
         for (int y = 0; y <= H; ++y)
             previewBitmap.setPixel(i, y, computedGradient[i]);
-    Image1->update();
+    ui->Image1->update();
 }
 
 void TForm2::updatePoint(
@@ -93,13 +103,13 @@ void TForm2::updatePoint(
     const TColor color = zevok::rgbColor(spins[0]->value(), spins[1]->value(), spins[2]->value());
     edit->setText(QString::fromStdString(zevok::colorToText(color)));
     zapln_sample(sample, color);
-    if (CheckBox1->isChecked())
+    if (ui->CheckBox1->isChecked())
         gradient();
 }
 
-void TForm2::vypln_sample() { updatePoint(spins1, bars1, Edit1, 1); }
+void TForm2::vypln_sample() { updatePoint(spins1, bars1, ui->Edit1, 1); }
 
-void TForm2::vypln_sample2() { updatePoint(spins2, bars2, Edit2, 2); }
+void TForm2::vypln_sample2() { updatePoint(spins2, bars2, ui->Edit2, 2); }
 
 void TForm2::zapln_sample(int n, TColor color)
 {
@@ -108,7 +118,7 @@ void TForm2::zapln_sample(int n, TColor color)
     for (int x = 0; x <= b.width(); ++x)
         for (int y = 0; y <= b.height(); ++y)
             b.setPixel(x, y, color);
-    (n == 1 ? Image2 : Image3)->update();
+    (n == 1 ? ui->Image2 : ui->Image3)->update();
 }
 
 void TForm2::SpinEdit1Change() { vypln_sample(); }
@@ -119,7 +129,7 @@ void TForm2::tracksToSpins(QSlider *const (&bars)[3], SpinEdit *const (&spins)[3
 {
     for (int i = 0; i < 3; ++i)
         spins[i]->setValue(bars[i]->value());
-    if (CheckBox1->isChecked())
+    if (ui->CheckBox1->isChecked())
         gradient();
 }
 
@@ -149,7 +159,7 @@ void TForm2::Button3Click()
 
 void TForm2::CheckBox1Click()
 {
-    if (CheckBox1->isChecked())
+    if (ui->CheckBox1->isChecked())
         gradient();
 }
 

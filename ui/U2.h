@@ -1,18 +1,27 @@
+// The gradient editor (TForm2).
 #pragma once
 
 #include "bitmap.h"
 #include "types.h"
-#include "ui_U2.h"
 
 #include <QDialog>
 
-// The gradient editor: a straight blend between two colours, set channel by channel with a
+#include <memory>
+
+class QLineEdit;
+class QSlider;
+class SpinEdit;
+namespace Ui {
+class TForm2;
+}
+// The gradient editor (TForm2): a straight blend between two colours, set channel by channel with a
 // track bar and a spin edit each. The spin edits hold the values; the track bars mirror them.
-class TForm2 : public QDialog, private Ui::TForm2 {
+class TForm2 : public QDialog {
     Q_OBJECT
 
 public:
     explicit TForm2(QWidget *owner);
+    ~TForm2() override;
 
     void set_gradient(zevok::TColor color1, zevok::TColor color2);
     zevok::TColor get_gradient(int index) const { return computedGradient[index]; }
@@ -37,15 +46,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::TForm2> ui;
     void updatePoint(
         SpinEdit *const (&spins)[3], QSlider *const (&bars)[3], QLineEdit *edit, int sample);
     void putValues(const int (&point1)[3], const int (&point2)[3]);
     void tracksToSpins(QSlider *const (&bars)[3], SpinEdit *const (&spins)[3]);
 
     zevok::GradientTable computedGradient {};
-    zevok::Bitmap previewBitmap { 600, 100 };
-    zevok::Bitmap sample1 { 145, 105 };
-    zevok::Bitmap sample2 { 145, 105 };
+    static constexpr int PreviewWidth = 600, PreviewHeight = 100;
+    static constexpr int SampleWidth = 145, SampleHeight = 105;
+    zevok::Bitmap previewBitmap { PreviewWidth, PreviewHeight };
+    zevok::Bitmap sample1 { SampleWidth, SampleHeight };
+    zevok::Bitmap sample2 { SampleWidth, SampleHeight };
     SpinEdit *spins1[3];
     SpinEdit *spins2[3];
     QSlider *bars1[3];

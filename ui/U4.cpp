@@ -1,6 +1,8 @@
+// The splash (TForm4): the picture that fades in and out before the main window.
 #include "U4.h"
 
 #include "jpeg_picture.h"
+#include "ui_U4.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,22 +11,31 @@
 
 #include <xcb/xcb.h>
 
+namespace {
+const QSize Size(638, 479); // the picture's size
+constexpr int StepMilliseconds = 30; // one step of a fade
+constexpr int HoldMilliseconds = 500;
+} // namespace
+
 TForm4::TForm4(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
     , Timer1(new QTimer(this))
     , Timer2(new QTimer(this))
+    , ui(std::make_unique<Ui::TForm4>())
 {
     // The pictures are compiled into a static library, whose resources load on request.
     Q_INIT_RESOURCE(resources);
-    setupUi(this);
-    setFixedSize(638, 479);
-    Timer1->setInterval(30);
-    Timer2->setInterval(500);
+    ui->setupUi(this);
+    setFixedSize(Size);
+    Timer1->setInterval(StepMilliseconds);
+    Timer2->setInterval(HoldMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm4::Timer2Timer);
-    Image1->installEventFilter(this);
+    ui->Image1->installEventFilter(this);
     FormCreate();
 }
+
+TForm4::~TForm4() = default;
 
 void TForm4::FormCreate()
 {
@@ -128,12 +139,12 @@ bool TForm4::eventFilter(QObject *watched, QEvent *event)
 {
     // The picture is decoded when it is first painted; a picture that cannot be decoded
     // leaves the splash blank and the program goes on.
-    if (watched == Image1 && event->type() == QEvent::Paint && !decodeTried) {
+    if (watched == ui->Image1 && event->type() == QEvent::Paint && !decodeTried) {
         decodeTried = true;
         QFile f(":/splash.jpg");
         if (f.open(QIODevice::ReadOnly))
             picture = decodeJpeg(f.readAll());
-        Image1->setBitmap(picture ? &*picture : nullptr);
+        ui->Image1->setBitmap(picture ? &*picture : nullptr);
     }
     return QWidget::eventFilter(watched, event);
 }

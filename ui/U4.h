@@ -1,20 +1,25 @@
+// The splash (TForm4).
 #pragma once
 
 #include "bitmap.h"
-#include "ui_U4.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-// The splash: a borderless window that fades in, holds for half a second and fades out,
+namespace Ui {
+class TForm4;
+}
+// The splash (TForm4): a borderless window that fades in, holds for half a second and fades out,
 // stepped by two timers through a small state machine.
-class TForm4 : public QWidget, private Ui::TForm4 {
+class TForm4 : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm4(QWidget *owner);
+    ~TForm4() override;
 
     void Alphaplus(); // one step of the fade-in
     void Alphaminus(); // one step of the fade-out
@@ -43,6 +48,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::TForm4> ui;
     void setAlphaBlendValue(int value);
     std::optional<zevok::Bitmap> picture;
     bool decodeTried = false;

@@ -14,23 +14,23 @@ struct Snapshot {
     TIterationWindow thisIteration, nextIteration;
     IterationMap map;
     explicit Snapshot(const Explorer &e)
-        : picture(e.Image1)
-        , backup(e.Image3)
-        , thisIteration(e.thisIteration)
-        , nextIteration(e.nextIteration)
-        , map(*e.iterationMap)
+        : picture(e.state().Image1)
+        , backup(e.state().Image3)
+        , thisIteration(e.state().thisIteration)
+        , nextIteration(e.state().nextIteration)
+        , map(*e.state().iterationMap)
     {
     }
 };
 
 void expectRestored(const Explorer &e, const Snapshot &s)
 {
-    EXPECT_TRUE(e.Image1 == s.picture);
-    EXPECT_TRUE(e.Image3 == s.picture);
-    EXPECT_EQ(e.thisIteration, s.thisIteration);
-    EXPECT_EQ(e.nextIteration, s.nextIteration);
-    EXPECT_TRUE(*e.iterationMap == s.map);
-    EXPECT_FALSE(e.iterating);
+    EXPECT_TRUE(e.state().Image1 == s.picture);
+    EXPECT_TRUE(e.state().Image3 == s.picture);
+    EXPECT_EQ(e.state().thisIteration, s.thisIteration);
+    EXPECT_EQ(e.state().nextIteration, s.nextIteration);
+    EXPECT_TRUE(*e.state().iterationMap == s.map);
+    EXPECT_FALSE(e.state().iterating);
 }
 
 void stopAtPump(Fixture &f, int k)
@@ -38,7 +38,7 @@ void stopAtPump(Fixture &f, int k)
     f.pumps = 0;
     f.onPump = [&f, k](int n) {
         if (n == k)
-            f.e.Button1Click();
+            f.e.renderOrStop();
     };
 }
 
@@ -54,38 +54,38 @@ TEST(IterationControl, StopAtRowKPutsEverythingBack)
         int k;
         int threads;
     } cases[] = {
-        { "Iterate, Stop at row 1", Start::Iterate, &Explorer::Button1Click, 1, 1 },
-        { "Iterate, Stop at row 42", Start::Iterate, &Explorer::Button1Click, 42, 1 },
-        { "Iterate, Stop at the last row", Start::Iterate, &Explorer::Button1Click, 601, 1 },
-        { "Iterate, Stop at row 77 on 8 threads", Start::Iterate, &Explorer::Button1Click, 77, 8 },
-        { "Iterate, Stop at row 600 on 8 threads", Start::Iterate, &Explorer::Button1Click, 600,
+        { "Iterate, Stop at row 1", Start::Iterate, &Explorer::renderOrStop, 1, 1 },
+        { "Iterate, Stop at row 42", Start::Iterate, &Explorer::renderOrStop, 42, 1 },
+        { "Iterate, Stop at the last row", Start::Iterate, &Explorer::renderOrStop, 601, 1 },
+        { "Iterate, Stop at row 77 on 8 threads", Start::Iterate, &Explorer::renderOrStop, 77, 8 },
+        { "Iterate, Stop at row 600 on 8 threads", Start::Iterate, &Explorer::renderOrStop, 600,
             8 },
-        { "next view, Stop at row 42", Start::Next, &Explorer::Button1Click, 42, 1 },
-        { "next view, Stop at row 42 on 8 threads", Start::Next, &Explorer::Button1Click, 42, 8 },
-        { "Iterate, Reset at row 10", Start::Iterate, &Explorer::Button3Click, 10, 1 },
+        { "next view, Stop at row 42", Start::Next, &Explorer::renderOrStop, 42, 1 },
+        { "next view, Stop at row 42 on 8 threads", Start::Next, &Explorer::renderOrStop, 42, 8 },
+        { "Iterate, Reset at row 10", Start::Iterate, &Explorer::resetView, 10, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.e.renderThreads = c.threads;
-        f.e.Button1Click();
-        f.e.functionIndex = 1; // a Reset must not bring the default view of x^4
-        f.e.thisIteration = Zoom; // as a loaded file would set it
+        f.e.setRenderThreads(c.threads);
+        f.e.renderOrStop();
+        f.e.setFunction(1); // a Reset must not bring the default view of x^4
+        f.e.setView(Zoom); // as a loaded file would set it
         if (c.start == Start::Next)
-            f.e.nextIteration = Zoom;
+            f.e.setNextView(Zoom);
         const Snapshot before(f.e);
         f.pumps = 0;
         f.onPump = [&f, &c](int n) {
             if (n == c.k)
                 (f.e.*c.stop)();
         };
-        c.start == Start::Iterate ? f.e.Button1Click() : f.e.Button2Click();
+        c.start == Start::Iterate ? f.e.renderOrStop() : f.e.renderNextView();
         expectRestored(f.e, before);
         EXPECT_EQ(f.pumps, c.k); // no row after the stop pumps
         EXPECT_EQ(f.rec.captions[Control::Button1], "&Iterate");
-        EXPECT_EQ(f.rec.panels[1], "Idle");
+        EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Idle");
         // The rows left report the stop; a stop in the last row's pump leaves its figures.
-        EXPECT_EQ(f.rec.edits[1], c.k == 601 ? "100" : "Process Stopped");
+        EXPECT_EQ(f.rec.readouts[Readout::Percentage], c.k == 601 ? "100" : "Process Stopped");
         EXPECT_EQ(f.rec.progress, c.k == 601 ? 100 : 0);
         if (c.start == Start::Next) {
             EXPECT_TRUE(f.rec.enabled[Control::Button2]); // the selection is still pending
@@ -96,26 +96,26 @@ TEST(IterationControl, StopAtRowKPutsEverythingBack)
 TEST(IterationControl, AStoppedNextViewRendersAgainToItsEnd)
 {
     Fixture f;
-    f.e.Button1Click();
-    f.e.nextIteration = Zoom;
+    f.e.renderOrStop();
+    f.e.setNextView(Zoom);
     const Snapshot before(f.e);
     stopAtPump(f, 42);
-    f.e.Button2Click();
+    f.e.renderNextView();
     f.onPump = [](int) {};
-    f.e.Button2Click();
-    EXPECT_EQ(f.e.thisIteration, Zoom);
-    EXPECT_FALSE(f.e.Image1 == before.picture);
-    EXPECT_TRUE(f.e.Image3 == f.e.Image1);
+    f.e.renderNextView();
+    EXPECT_EQ(f.e.state().thisIteration, Zoom);
+    EXPECT_FALSE(f.e.state().Image1 == before.picture);
+    EXPECT_TRUE(f.e.state().Image3 == f.e.state().Image1);
 }
 
 TEST(IterationControl, StoppingTheFirstRenderGivesWhiteAndZero)
 {
     Fixture f;
     stopAtPump(f, 300);
-    f.e.Button1Click();
+    f.e.renderOrStop();
     const Bitmap white(PictureWidth, PictureHeight);
-    EXPECT_TRUE(f.e.Image1 == white);
-    EXPECT_TRUE(*f.e.iterationMap == IterationMap {});
+    EXPECT_TRUE(f.e.state().Image1 == white);
+    EXPECT_TRUE(*f.e.state().iterationMap == IterationMap {});
     // The filters become available at the end of the first render, also a stopped one.
     for (Control c : { Control::ImageEnhacement1, Control::InversiveImageEnhancement1,
              Control::Blurry1, Control::ColorBlur1 })
@@ -126,26 +126,24 @@ TEST(IterationControl, StoppingTheFirstRenderGivesWhiteAndZero)
 TEST(IterationControl, ChangeOfFunctionRendersItsDefaultView)
 {
     Fixture f;
-    f.e.nextIteration = Zoom;
+    f.e.setNextView(Zoom);
     f.rec.enabled[Control::Button2] = true;
-    f.e.functionIndex = 1;
-    f.e.ComboBox1Change();
-    EXPECT_EQ(f.e.thisIteration, *f.e.defaultView(1));
-    EXPECT_EQ(f.e.nextIteration, TIterationWindow {});
+    f.e.chooseFunction(1);
+    EXPECT_EQ(f.e.state().thisIteration, *f.e.defaultView(1));
+    EXPECT_EQ(f.e.state().nextIteration, TIterationWindow {});
     EXPECT_FALSE(f.rec.enabled[Control::Button2]);
-    EXPECT_EQ(f.e.log[0], "Drawing Mandelbrot4 f(x) = f(x-1)^4 + c");
-    EXPECT_EQ(f.e.log[3], "Bottom X :-2");
-    EXPECT_EQ((*f.e.iterationMap)[400][300], 100);
+    EXPECT_EQ(f.e.state().log[0], "Drawing Mandelbrot4 f(x) = f(x-1)^4 + c");
+    EXPECT_EQ(f.e.state().log[3], "Bottom X :-2");
+    EXPECT_EQ((*f.e.state().iterationMap)[400][300], 100);
 }
 
 TEST(IterationControl, NoFunctionSelectedRendersNothing)
 {
     Fixture f;
-    f.e.functionIndex = -1;
-    f.e.ComboBox1Change();
-    EXPECT_TRUE(f.e.log.empty());
-    EXPECT_EQ(f.e.thisIteration, *f.e.defaultView(0)); // left unchanged
-    EXPECT_TRUE(f.e.Image1 == Bitmap(PictureWidth, PictureHeight));
+    f.e.chooseFunction(-1);
+    EXPECT_TRUE(f.e.state().log.empty());
+    EXPECT_EQ(f.e.state().thisIteration, *f.e.defaultView(0)); // left unchanged
+    EXPECT_TRUE(f.e.state().Image1 == Bitmap(PictureWidth, PictureHeight));
     EXPECT_EQ(f.pumps, 0);
     const std::vector<std::string> status
         = { "Drawing Graient", "Idle", "Computing fractal", "Idle" };
@@ -156,23 +154,24 @@ TEST(IterationControl, NoFunctionSelectedRendersNothing)
 TEST(IterationControl, SecondClickInTheSamePumpRendersNested)
 {
     Fixture reference;
-    reference.e.Button1Click();
+    reference.e.renderOrStop();
 
     Fixture f;
     f.onPump = [&f](int n) {
         if (n == 5) {
-            f.e.Button1Click(); // Stop
-            f.e.Button1Click(); // finds iterating clear: a new render
+            f.e.renderOrStop(); // Stop
+            f.e.renderOrStop(); // finds iterating clear: a new render
         }
     };
-    f.e.Button1Click();
+    f.e.renderOrStop();
     EXPECT_EQ(f.pumps, 5 + 601);
-    EXPECT_TRUE(f.e.Image1 == reference.e.Image1);
-    EXPECT_TRUE(f.e.Image3 == f.e.Image1);
-    EXPECT_TRUE(*f.e.iterationMap == *reference.e.iterationMap);
-    EXPECT_EQ(f.e.log.size(), 16u);
-    EXPECT_EQ(f.rec.edits[1], "Process Stopped"); // the outer render reports its stop last
-    EXPECT_FALSE(f.e.iterating);
+    EXPECT_TRUE(f.e.state().Image1 == reference.e.state().Image1);
+    EXPECT_TRUE(f.e.state().Image3 == f.e.state().Image1);
+    EXPECT_TRUE(*f.e.state().iterationMap == *reference.e.state().iterationMap);
+    EXPECT_EQ(f.e.state().log.size(), 16u);
+    EXPECT_EQ(f.rec.readouts[Readout::Percentage],
+        "Process Stopped"); // the outer render reports its stop last
+    EXPECT_FALSE(f.e.state().iterating);
 }
 
 TEST(IterationControl, EnabledStates)
@@ -183,7 +182,7 @@ TEST(IterationControl, EnabledStates)
         if (n == 1)
             during = f.rec.enabled;
     };
-    f.e.Button1Click();
+    f.e.renderOrStop();
     EXPECT_FALSE(during[Control::Button2]);
     EXPECT_FALSE(during[Control::ComboBox1]);
     EXPECT_FALSE(during[Control::ColorSetting1]);
@@ -209,24 +208,24 @@ TEST(IterationControl, LimitChangeAppliesToTheRowsAfterIt)
     const int k = 250;
     f.onPump = [&](int n) {
         if (n == k)
-            f.e.SpinEdit1Exit(21);
+            f.e.setLimit(21);
     };
-    f.e.Button1Click();
-    const TIterationWindow v = f.e.thisIteration;
+    f.e.renderOrStop();
+    const TIterationWindow v = f.e.state().thisIteration;
     double im = v.BottomY;
     int mismatches = 0;
     for (int r = 0; r <= 600; ++r) {
         const int limit = r < k ? 99 : 20;
         double re = v.BottomX;
         for (int x = 0; x <= 800; ++x) {
-            mismatches += (*f.e.iterationMap)[x][600 - r] != escapeCount<2>(re, im, limit);
+            mismatches += (*f.e.state().iterationMap)[x][600 - r] != escapeCount<2>(re, im, limit);
             re = double((long double)re + v.dx);
         }
         im = double((long double)im + v.dy);
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(f.e.Image1.pixel(500, 300), f.e.gradientTable[600]);
-    EXPECT_EQ(f.e.maxIteration, 20); // a Stop would not restore the limit either
+    EXPECT_EQ(f.e.state().Image1.pixel(500, 300), f.e.state().gradientTable[600]);
+    EXPECT_EQ(f.e.state().maxIteration, 20); // a Stop would not restore the limit either
     EXPECT_EQ(f.rec.spin, 21);
 }
 

@@ -10,13 +10,13 @@ namespace {
 void uniqueTable(Explorer &e)
 {
     for (int i = 0; i <= 600; ++i)
-        e.gradientTable[i] = rgbColor(i & 0xFF, i >> 8, 7);
+        zevok::ExplorerAccess::state(e).gradientTable[i] = rgbColor(i & 0xFF, i >> 8, 7);
 }
 int indexOf(TColor c) { return redOf(c) | greenOf(c) << 8; }
 
 void fillMap(Explorer &e, int v)
 {
-    for (auto &col : *e.iterationMap)
+    for (auto &col : *e.state().iterationMap)
         col.fill(v);
 }
 
@@ -46,15 +46,16 @@ TEST(Enhancement, DocumentedTables)
             Fixture f;
             uniqueTable(f.e);
             fillMap(f.e, c.min);
-            (*f.e.iterationMap)[799][599] = c.max;
+            (*f.state.iterationMap)[799][599] = c.max;
             const auto &table = inverse ? c.inverse : c.automatic;
             for (std::size_t i = 0; i < table.size(); ++i)
-                (*f.e.iterationMap)[10 + int(i)][20] = table[i].first;
-            inverse ? f.e.InversiveImageEnhancement1Click() : f.e.ImageEnhacement1Click();
-            EXPECT_EQ(f.e.minIterationFound, c.min);
-            EXPECT_EQ(f.e.maxIterationFound, c.max);
+                (*f.state.iterationMap)[10 + int(i)][20] = table[i].first;
+            inverse ? f.e.applyFilter(Filter::InverseEnhancement)
+                    : f.e.applyFilter(Filter::AutomaticEnhancement);
+            EXPECT_EQ(f.e.state().minIterationFound, c.min);
+            EXPECT_EQ(f.e.state().maxIterationFound, c.max);
             for (std::size_t i = 0; i < table.size(); ++i)
-                EXPECT_EQ(indexOf(f.e.Image1.pixel(10 + int(i), 20)), table[i].second)
+                EXPECT_EQ(indexOf(f.e.state().Image1.pixel(10 + int(i), 20)), table[i].second)
                     << "count " << table[i].first;
         }
     }
@@ -65,12 +66,12 @@ TEST(Enhancement, ExtremesIncludeTheHiddenColumnAndRow)
     Fixture f;
     uniqueTable(f.e);
     fillMap(f.e, 50);
-    (*f.e.iterationMap)[800][5] = 1;
-    (*f.e.iterationMap)[3][600] = 100;
-    f.e.ImageEnhacement1Click();
-    EXPECT_EQ(f.e.minIterationFound, 1);
-    EXPECT_EQ(f.e.maxIterationFound, 100);
-    EXPECT_EQ(indexOf(f.e.Image1.pixel(400, 300)), 300);
+    (*f.state.iterationMap)[800][5] = 1;
+    (*f.state.iterationMap)[3][600] = 100;
+    f.e.applyFilter(Filter::AutomaticEnhancement);
+    EXPECT_EQ(f.e.state().minIterationFound, 1);
+    EXPECT_EQ(f.e.state().maxIterationFound, 100);
+    EXPECT_EQ(indexOf(f.e.state().Image1.pixel(400, 300)), 300);
 }
 
 // The busy frame of every filter, column by column: its log entry, the pump once per column
@@ -79,41 +80,40 @@ TEST(Filters, BusyFrameColumnByColumn)
 {
     struct Case {
         const char *name;
-        void (Explorer::*run)();
+        Filter filter;
         const char *logLine;
         bool pumpBeforeProgress;
     } cases[] = {
-        { "automatic", &Explorer::ImageEnhacement1Click, "Apply Automatic Image Enhancemet",
-            false },
-        { "inverse", &Explorer::InversiveImageEnhancement1Click, "Apply Inverse Image Enhancemet",
-            false },
-        { "blurry", &Explorer::Blurry1Click, "Apply Blurry", false },
-        { "color blur", &Explorer::ColorBlur1Click, "Apply Color Blur", true },
+        { "automatic", Filter::AutomaticEnhancement, "Apply Automatic Image Enhancemet", false },
+        { "inverse", Filter::InverseEnhancement, "Apply Inverse Image Enhancemet", false },
+        { "blurry", Filter::Blurry, "Apply Blurry", false },
+        { "color blur", Filter::ColorBlur, "Apply Color Blur", true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.e.Button1Click();
-        f.e.log.clear();
+        f.e.renderOrStop();
+        f.state.log.clear();
         f.rec.progressHistory.clear();
         f.pumps = 0;
         int badFrames = 0, badOrder = 0;
         std::size_t logAtFirstPump = 0;
         f.onPump = [&](int n) {
             if (n == 1)
-                logAtFirstPump = f.e.log.size();
+                logAtFirstPump = f.e.state().log.size();
             // Every column: busy, the Stop button disabled, the readouts of a filter.
-            badFrames += !f.e.iterating || f.rec.enabled[Control::Button1]
-                || f.rec.panels[1] != "Computing Image" || f.rec.edits[2] != "Don't Iterate";
+            badFrames += !f.e.state().iterating || f.rec.enabled[Control::Button1]
+                || f.rec.panels[StatusPanel::Activity] != "Computing Image"
+                || f.rec.readouts[Readout::Iterations] != "Don't Iterate";
             badOrder
                 += f.rec.progressHistory.size() != std::size_t(c.pumpBeforeProgress ? n - 1 : n);
         };
-        (f.e.*c.run)();
+        f.e.applyFilter(c.filter);
         EXPECT_EQ(f.pumps, 801);
         EXPECT_EQ(badFrames, 0);
         EXPECT_EQ(badOrder, 0);
         EXPECT_EQ(logAtFirstPump, 2u);
-        EXPECT_EQ(f.e.log, (std::vector<std::string> { c.logLine, Explorer::Separator }));
+        EXPECT_EQ(f.e.state().log, (std::vector<std::string> { c.logLine, Explorer::Separator }));
         const auto &p = f.rec.progressHistory;
         ASSERT_EQ(p.size(), 801u);
         EXPECT_EQ(p[4], 0);
@@ -123,9 +123,9 @@ TEST(Filters, BusyFrameColumnByColumn)
         EXPECT_EQ(p[20], 2); // 2.5 rounds to even
         EXPECT_EQ(p[796], 100);
         EXPECT_EQ(p[800], 100);
-        EXPECT_EQ(f.rec.edits[1], "100");
-        EXPECT_FALSE(f.e.iterating);
-        EXPECT_EQ(f.rec.panels[1], "Idle");
+        EXPECT_EQ(f.rec.readouts[Readout::Percentage], "100");
+        EXPECT_FALSE(f.e.state().iterating);
+        EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Idle");
         EXPECT_TRUE(f.rec.enabled[Control::Button1]);
         EXPECT_TRUE(f.rec.enabled[Control::Button2]); // activeall, with no next view
     }
@@ -136,26 +136,26 @@ TEST(Filters, BusyFrameColumnByColumn)
 TEST(Enhancement, RecoloursThePictureOnly)
 {
     Fixture f;
-    f.e.Button1Click();
-    const Bitmap backup = f.e.Image3;
-    const IterationMap map = *f.e.iterationMap;
-    const GradientTable table = f.e.gradientTable;
-    f.e.ImageEnhacement1Click();
-    EXPECT_TRUE(*f.e.iterationMap == map);
-    EXPECT_TRUE(f.e.gradientTable == table);
-    EXPECT_TRUE(f.e.Image3 == backup);
-    EXPECT_FALSE(f.e.Image1 == backup);
+    f.e.renderOrStop();
+    const Bitmap backup = f.e.state().Image3;
+    const IterationMap map = *f.e.state().iterationMap;
+    const GradientTable table = f.e.state().gradientTable;
+    f.e.applyFilter(Filter::AutomaticEnhancement);
+    EXPECT_TRUE(*f.e.state().iterationMap == map);
+    EXPECT_TRUE(f.e.state().gradientTable == table);
+    EXPECT_TRUE(f.e.state().Image3 == backup);
+    EXPECT_FALSE(f.e.state().Image1 == backup);
 
-    const Bitmap once = f.e.Image1;
-    f.e.ImageEnhacement1Click();
-    EXPECT_TRUE(f.e.Image1 == once);
-    f.e.InversiveImageEnhancement1Click();
-    const Bitmap inverseAfter = f.e.Image1;
-    f.e.Image1MouseDown(MouseButton::Left, 1, 1); // back to the rendered picture
-    EXPECT_TRUE(f.e.Image1 == backup);
-    f.e.Image1MouseUp(MouseButton::Left, 1, 1);
-    f.e.InversiveImageEnhancement1Click();
-    EXPECT_TRUE(f.e.Image1 == inverseAfter);
+    const Bitmap once = f.e.state().Image1;
+    f.e.applyFilter(Filter::AutomaticEnhancement);
+    EXPECT_TRUE(f.e.state().Image1 == once);
+    f.e.applyFilter(Filter::InverseEnhancement);
+    const Bitmap inverseAfter = f.e.state().Image1;
+    f.e.startSelection(MouseButton::Left, 1, 1); // back to the rendered picture
+    EXPECT_TRUE(f.e.state().Image1 == backup);
+    f.e.finishSelection(MouseButton::Left, 1, 1);
+    f.e.applyFilter(Filter::InverseEnhancement);
+    EXPECT_TRUE(f.e.state().Image1 == inverseAfter);
 }
 
 TEST(Filters, DegenerateMapsEndTheFrameSoundly)
@@ -168,18 +168,18 @@ TEST(Filters, DegenerateMapsEndTheFrameSoundly)
             Fixture f;
             uniqueTable(f.e);
             fillMap(f.e, lo);
-            (*f.e.iterationMap)[400][300] = hi;
+            (*f.state.iterationMap)[400][300] = hi;
             f.e.inactiveall();
             if (which == 0)
-                f.e.ImageEnhacement1Click();
+                f.e.applyFilter(Filter::AutomaticEnhancement);
             else if (which == 1)
-                f.e.InversiveImageEnhancement1Click();
+                f.e.applyFilter(Filter::InverseEnhancement);
             else
-                f.e.Blurry1Click();
-            EXPECT_FALSE(f.e.iterating);
-            EXPECT_EQ(f.rec.panels[1], "Idle");
+                f.e.applyFilter(Filter::Blurry);
+            EXPECT_FALSE(f.e.state().iterating);
+            EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Idle");
             EXPECT_TRUE(f.rec.enabled[Control::Button1]);
-            const int idx = indexOf(f.e.Image1.pixel(10, 10));
+            const int idx = indexOf(f.e.state().Image1.pixel(10, 10));
             EXPECT_GE(idx, 0);
             EXPECT_LE(idx, 600);
             if (which < 2) {
@@ -216,13 +216,13 @@ TEST(Blurry, DocumentedCases)
         Fixture f;
         uniqueTable(f.e);
         fillMap(f.e, 1);
-        c.setup(*f.e.iterationMap);
-        const IterationMap map = *f.e.iterationMap;
-        f.e.Blurry1Click();
+        c.setup(*f.e.state().iterationMap);
+        const IterationMap map = *f.e.state().iterationMap;
+        f.e.applyFilter(Filter::Blurry);
         for (auto [x, y, entry] : c.expect)
-            EXPECT_EQ(indexOf(f.e.Image1.pixel(x, y)), entry) << x << "," << y;
-        EXPECT_TRUE(*f.e.iterationMap == map);
-        EXPECT_EQ(f.e.log[0], "Apply Blurry");
+            EXPECT_EQ(indexOf(f.e.state().Image1.pixel(x, y)), entry) << x << "," << y;
+        EXPECT_TRUE(*f.e.state().iterationMap == map);
+        EXPECT_EQ(f.e.state().log[0], "Apply Blurry");
     }
 }
 
@@ -231,42 +231,42 @@ TEST(Blurry, AveragesOutsideTheLimitStayInTheTable)
     Fixture f;
     uniqueTable(f.e);
     fillMap(f.e, 600); // a render made with a higher limit than the one now set
-    f.e.Blurry1Click();
-    EXPECT_EQ(indexOf(f.e.Image1.pixel(400, 300)), 600);
+    f.e.applyFilter(Filter::Blurry);
+    EXPECT_EQ(indexOf(f.e.state().Image1.pixel(400, 300)), 600);
 }
 
 TEST(ColorBlur, UniformPictureStaysEverywhere)
 {
     Fixture f;
-    f.e.Image1.fill(rgbColor(10, 120, 250));
-    const Bitmap before = f.e.Image1;
-    f.e.ColorBlur1Click();
-    EXPECT_TRUE(f.e.Image1 == before);
-    EXPECT_EQ(f.e.log[0], "Apply Color Blur");
+    f.state.Image1.fill(rgbColor(10, 120, 250));
+    const Bitmap before = f.e.state().Image1;
+    f.e.applyFilter(Filter::ColorBlur);
+    EXPECT_TRUE(f.e.state().Image1 == before);
+    EXPECT_EQ(f.e.state().log[0], "Apply Color Blur");
 }
 
 TEST(ColorBlur, WhitePixelOnBlack)
 {
     Fixture f;
-    f.e.Image1.fill(rgbColor(0, 0, 0));
-    f.e.Image1.setPixel(400, 300, rgbColor(255, 255, 255));
-    f.e.ColorBlur1Click();
+    f.state.Image1.fill(rgbColor(0, 0, 0));
+    f.state.Image1.setPixel(400, 300, rgbColor(255, 255, 255));
+    f.e.applyFilter(Filter::ColorBlur);
     const int want[5][4]
         = { { 0, 3, 4, 1 }, { 28, 35, 9, 2 }, { 31, 42, 10, 3 }, { 31, 11, 7, 2 }, { 3, 5, 2, 1 } };
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 4; ++col) {
-            const TColor c = f.e.Image1.pixel(399 + col, 298 + row);
+            const TColor c = f.e.state().Image1.pixel(399 + col, 298 + row);
             EXPECT_EQ(redOf(c), want[row][col]) << 399 + col << "," << 298 + row;
             EXPECT_EQ(blueOf(c), want[row][col]);
         }
-    EXPECT_EQ(f.e.Image1.pixel(398, 300), rgbColor(0, 0, 0));
-    EXPECT_EQ(f.e.Image1.pixel(403, 300), rgbColor(0, 0, 0));
-    EXPECT_EQ(f.e.Image1.pixel(400, 297), rgbColor(0, 0, 0));
+    EXPECT_EQ(f.e.state().Image1.pixel(398, 300), rgbColor(0, 0, 0));
+    EXPECT_EQ(f.e.state().Image1.pixel(403, 300), rgbColor(0, 0, 0));
+    EXPECT_EQ(f.e.state().Image1.pixel(400, 297), rgbColor(0, 0, 0));
     // A second run blurs the result further.
-    const Bitmap first = f.e.Image1;
-    f.e.ColorBlur1Click();
-    EXPECT_FALSE(f.e.Image1 == first);
-    EXPECT_LT(redOf(f.e.Image1.pixel(400, 300)), 42);
+    const Bitmap first = f.e.state().Image1;
+    f.e.applyFilter(Filter::ColorBlur);
+    EXPECT_FALSE(f.e.state().Image1 == first);
+    EXPECT_LT(redOf(f.e.state().Image1.pixel(400, 300)), 42);
 }
 
 } // namespace

@@ -77,19 +77,19 @@ TEST(GetColor, DocumentedIndexesAndTies)
 TEST(GetColor, ReadsTheTableOfTheExplorer)
 {
     Fixture f;
-    f.e.maxIteration = 99;
-    EXPECT_EQ(f.e.get_color(50), f.e.gradientTable[297]);
-    f.e.BlackRed1Click();
+    f.e.setLimit(99 + 1);
+    EXPECT_EQ(f.e.get_color(50), f.e.state().gradientTable[297]);
+    f.e.pickPreset(Preset::BlackRed);
     EXPECT_EQ(f.e.get_color(100), rgbColor(199, 0, 0));
 }
 
 TEST(Strip, ShowsEntries600DownTo1)
 {
     Fixture f;
-    f.e.GreenLime1Click();
-    EXPECT_EQ(f.e.Image2.pixel(0, 0), f.e.gradientTable[600]);
-    EXPECT_EQ(f.e.Image2.pixel(19, 599), f.e.gradientTable[1]);
-    EXPECT_EQ(f.e.Image2.pixel(7, 300), f.e.gradientTable[300]);
+    f.e.pickPreset(Preset::GreenLime);
+    EXPECT_EQ(f.e.state().Image2.pixel(0, 0), f.e.state().gradientTable[600]);
+    EXPECT_EQ(f.e.state().Image2.pixel(19, 599), f.e.state().gradientTable[1]);
+    EXPECT_EQ(f.e.state().Image2.pixel(7, 300), f.e.state().gradientTable[300]);
     EXPECT_EQ(f.rec.statusHistory.back(), "Idle");
     EXPECT_EQ(f.rec.statusHistory[f.rec.statusHistory.size() - 2], "Drawing Graient");
 }

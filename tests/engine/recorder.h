@@ -6,16 +6,26 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace zevok {
+// The fixtures' way to the explorer's fields: a hand-made map, a picture, a running flag.
+struct ExplorerAccess {
+    static ExplorerState &state(Explorer &e) { return e; }
+};
+} // namespace zevok
 
 // Records what the engine does to the window's controls.
 struct Recorder : zevok::Controls {
-    std::map<int, std::string> panels { { 1, "Idle" } };
-    std::map<int, std::string> edits;
+    std::map<zevok::StatusPanel, std::string> panels { { zevok::StatusPanel::Activity, "Idle" } };
+    std::map<zevok::Readout, std::string> readouts;
+    std::map<std::pair<zevok::ViewGroup, zevok::ViewField>, std::string> viewFields;
     std::map<zevok::Control, bool> enabled;
     std::map<zevok::Control, std::string> captions { { zevok::Control::Button1, "&Iterate" } };
     std::vector<int> progressHistory;
     std::vector<std::string> statusHistory;
+    std::vector<std::string> operations; // "+render", "-render", "+filter", "-filter"
     std::vector<std::string> logLines;
     int progress = 0;
     int spin = 100;
@@ -38,10 +48,18 @@ struct Recorder : zevok::Controls {
             enabled[c] = false;
     }
 
-    void setStatusPanel(int panel, const std::string &text) override
+    void operationStarted(zevok::Operation o) override
+    {
+        operations.push_back(o == zevok::Operation::Render ? "+render" : "+filter");
+    }
+    void operationFinished(zevok::Operation o) override
+    {
+        operations.push_back(o == zevok::Operation::Render ? "-render" : "-filter");
+    }
+    void setStatus(zevok::StatusPanel panel, const std::string &text) override
     {
         panels[panel] = text;
-        if (panel == 1)
+        if (panel == zevok::StatusPanel::Activity)
             statusHistory.push_back(text);
     }
     void setProgress(int p) override
@@ -49,11 +67,16 @@ struct Recorder : zevok::Controls {
         progress = p;
         progressHistory.push_back(p);
     }
-    void setEditText(int n, const std::string &text) override { edits[n] = text; }
-    void setSpinValue(int v) override { spin = v < 2 ? 2 : v > 600 ? 600 : v; }
+    void setReadout(zevok::Readout r, const std::string &text) override { readouts[r] = text; }
+    void setViewField(zevok::ViewGroup g, zevok::ViewField f, const std::string &text) override
+    {
+        viewFields[{ g, f }] = text;
+    }
+    std::string field(zevok::ViewGroup g, zevok::ViewField f) { return viewFields[{ g, f }]; }
+    void setLimit(int v) override { spin = v < 2 ? 2 : v > 600 ? 600 : v; }
     void setEnabled(zevok::Control c, bool e) override { enabled[c] = e; }
     void setCaption(zevok::Control c, const std::string &s) override { captions[c] = s; }
-    void setFunctionIndex(int i) override { functionIndex = i; }
+    void showFunction(int i) override { functionIndex = i; }
     void logLineAdded(const std::string &line) override { logLines.push_back(line); }
     void pictureChanged(int, int, int, int) override { ++pictureChanges; }
     void stripChanged() override { }
@@ -66,12 +89,13 @@ struct Recorder : zevok::Controls {
 struct Fixture {
     Recorder rec;
     zevok::Explorer e { rec };
+    zevok::ExplorerState &state = zevok::ExplorerAccess::state(e);
     int pumps = 0;
     std::function<void(int)> onPump = [](int) {};
 
     Fixture()
     {
-        e.FormCreateState("/start");
+        e.startUp("/start");
         e.pump = [this] { onPump(++pumps); };
     }
 };

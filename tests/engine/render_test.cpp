@@ -10,20 +10,20 @@ namespace {
 
 void render(Fixture &f, int function)
 {
-    f.e.functionIndex = function;
-    f.e.thisIteration = *f.e.defaultView(function);
-    f.e.Button1Click();
+    f.e.setFunction(function);
+    f.e.setView(*f.e.defaultView(function));
+    f.e.renderOrStop();
 }
 
 TEST(Renderer, DefaultViewCounts)
 {
     Fixture f;
     render(f, 0);
-    const IterationMap &m = *f.e.iterationMap;
+    const IterationMap &m = *f.e.state().iterationMap;
     EXPECT_EQ(m[500][300], 100); // c close to 0 never escapes
     EXPECT_EQ(m[0][600], 1); // the corner (-2.5, -1.5) escapes at once
-    EXPECT_EQ(f.e.Image1.pixel(500, 300), f.e.gradientTable[600]);
-    EXPECT_EQ(f.e.Image1.pixel(0, 599), f.e.get_color(m[0][599]));
+    EXPECT_EQ(f.e.state().Image1.pixel(500, 300), f.e.state().gradientTable[600]);
+    EXPECT_EQ(f.e.state().Image1.pixel(0, 599), f.e.get_color(m[0][599]));
 }
 
 TEST(Renderer, ExtendedPrecisionIsPinned)
@@ -31,9 +31,9 @@ TEST(Renderer, ExtendedPrecisionIsPinned)
     // Plain double arithmetic gives 59 and 92 here.
     Fixture f;
     render(f, 0);
-    EXPECT_EQ((*f.e.iterationMap)[118][300], 58);
-    EXPECT_EQ((*f.e.iterationMap)[172][300], 93);
-    EXPECT_EQ(f.e.gradientTable[40], rgbColor(16, 16, 16));
+    EXPECT_EQ((*f.e.state().iterationMap)[118][300], 58);
+    EXPECT_EQ((*f.e.state().iterationMap)[172][300], 93);
+    EXPECT_EQ(f.e.state().gradientTable[40], rgbColor(16, 16, 16));
 }
 
 // The render places the kernel's counts where the one-point loop puts them: every row of one
@@ -56,11 +56,11 @@ TEST(Renderer, RowKernelEqualsOnePointLoop)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.e.functionIndex = c.function;
-        f.e.thisIteration = c.view;
-        f.e.maxIteration = c.maxIteration;
-        f.e.Button1Click();
-        const IterationMap &m = *f.e.iterationMap;
+        f.e.setFunction(c.function);
+        f.e.setView(c.view);
+        f.e.setLimit(c.maxIteration + 1);
+        f.e.renderOrStop();
+        const IterationMap &m = *f.e.state().iterationMap;
         double im = c.view.BottomY;
         int mismatches = 0;
         for (int r = 0; r <= 600; ++r) {
@@ -88,16 +88,16 @@ TEST(Renderer, ProgressAndLog)
     EXPECT_EQ(p[2], 0);
     EXPECT_EQ(p[3], 1); // 0.500625 rounds up
     EXPECT_EQ(p[600], 100); // 100.125 rounds down
-    EXPECT_EQ(f.rec.edits[1], "100");
+    EXPECT_EQ(f.rec.readouts[Readout::Percentage], "100");
     long long total = 0;
-    for (const auto &col : *f.e.iterationMap)
+    for (const auto &col : *f.e.state().iterationMap)
         for (int v : col)
             total += v;
-    EXPECT_EQ(f.rec.edits[2], std::to_string(total));
+    EXPECT_EQ(f.rec.readouts[Readout::Iterations], std::to_string(total));
     const std::vector<std::string> want
         = { "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", "Top X :1,5", "Top Y :1,5", "Bottom X :-2,5",
               "Bottom Y :-1,5", "P/V acc. X:0,005", "P/V acc. Y:0,005", Explorer::Separator };
-    EXPECT_EQ(f.e.log, want);
+    EXPECT_EQ(f.e.state().log, want);
     EXPECT_EQ(f.rec.logLines, want);
 }
 
@@ -108,16 +108,16 @@ TEST(Renderer, StopAfterFirstRowBothFunctions)
         Fixture f;
         f.onPump = [&](int n) {
             if (n == 1)
-                f.e.Button1Click();
+                f.e.renderOrStop();
         };
         render(f, function);
         EXPECT_EQ(f.pumps, 1); // no row after the stop pumps
-        EXPECT_EQ(f.e.log.size(), 8u);
-        EXPECT_EQ(f.e.log[0],
+        EXPECT_EQ(f.e.state().log.size(), 8u);
+        EXPECT_EQ(f.e.state().log[0],
             function == 0 ? "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c"
                           : "Drawing Mandelbrot4 f(x) = f(x-1)^4 + c");
-        EXPECT_EQ(f.rec.edits[1], "Process Stopped");
-        EXPECT_EQ(f.rec.edits[2], "Process Stopped");
+        EXPECT_EQ(f.rec.readouts[Readout::Percentage], "Process Stopped");
+        EXPECT_EQ(f.rec.readouts[Readout::Iterations], "Process Stopped");
         EXPECT_EQ(f.rec.progress, 0);
     }
 }
@@ -125,14 +125,14 @@ TEST(Renderer, StopAfterFirstRowBothFunctions)
 TEST(Renderer, LimitOneUsesOnlyTheEnds)
 {
     Fixture f;
-    f.e.maxIteration = 1;
+    f.e.setLimit(1 + 1);
     render(f, 0);
     for (int x = 0; x < 800; ++x)
         for (int y = 0; y < 600; ++y) {
-            const int j = (*f.e.iterationMap)[x][y];
+            const int j = (*f.e.state().iterationMap)[x][y];
             ASSERT_TRUE(j == 1 || j == 2);
-            const TColor c = f.e.Image1.pixel(x, y);
-            ASSERT_TRUE(c == f.e.gradientTable[0] || c == f.e.gradientTable[600]);
+            const TColor c = f.e.state().Image1.pixel(x, y);
+            ASSERT_TRUE(c == f.e.state().gradientTable[0] || c == f.e.state().gradientTable[600]);
         }
 }
 
@@ -141,9 +141,9 @@ TEST(Renderer, ExtraColumnAndRowAreInTheMapOnly)
     Fixture f;
     render(f, 0);
     // Column 800 is real part TopX (up to the last bits), row 600 imaginary part BottomY.
-    EXPECT_EQ((*f.e.iterationMap)[800][600], 1);
-    EXPECT_GT((*f.e.iterationMap)[400][600], 0);
-    EXPECT_EQ(f.e.Image1.pixel(800, 300), Bitmap::InvalidColor);
+    EXPECT_EQ((*f.e.state().iterationMap)[800][600], 1);
+    EXPECT_GT((*f.e.state().iterationMap)[400][600], 0);
+    EXPECT_EQ(f.e.state().Image1.pixel(800, 300), Bitmap::InvalidColor);
 }
 
 } // namespace

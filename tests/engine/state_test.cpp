@@ -9,23 +9,25 @@ namespace {
 TEST(State, StartUpDefaults)
 {
     Fixture f;
-    const std::map<int, std::string> want = { { 3, "1.5" }, { 4, "-2.5" }, { 5, "1.5" },
-        { 6, "-1.5" }, { 7, "0.005" }, { 8, "0.005" }, { 9, "0" }, { 10, "0" }, { 11, "0" },
-        { 12, "0" }, { 13, "0" }, { 14, "0" } };
-    EXPECT_EQ(f.rec.edits, want);
+    const char *const want[2][6]
+        = { { "1.5", "-2.5", "1.5", "-1.5", "0.005", "0.005" }, { "0", "0", "0", "0", "0", "0" } };
+    EXPECT_EQ(f.rec.viewFields.size(), 12u);
+    for (ViewGroup g : { ViewGroup::This, ViewGroup::Next })
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(f.rec.field(g, ViewField(i)), want[int(g)][i]) << int(g) << "," << i;
     EXPECT_EQ(f.rec.spin, 100);
-    EXPECT_EQ(f.e.maxIteration, 99);
+    EXPECT_EQ(f.e.state().maxIteration, 99);
     EXPECT_FALSE(f.rec.enabled[Control::Button2]);
-    EXPECT_EQ(f.e.startDirectory, "/start");
-    EXPECT_EQ(f.e.thisIteration.dx, 0.005);
-    EXPECT_EQ(f.e.thisIteration.dy, 0.005);
-    EXPECT_EQ(f.e.nextIteration, TIterationWindow {});
-    EXPECT_TRUE(f.e.log.empty());
+    EXPECT_EQ(f.e.state().startDirectory, "/start");
+    EXPECT_EQ(f.e.state().thisIteration.dx, 0.005);
+    EXPECT_EQ(f.e.state().thisIteration.dy, 0.005);
+    EXPECT_EQ(f.e.state().nextIteration, TIterationWindow {});
+    EXPECT_TRUE(f.e.state().log.empty());
     // Nothing is rendered at start.
     for (int y = 0; y < 600; y += 37)
         for (int x = 0; x < 800; x += 41)
-            ASSERT_EQ(f.e.Image1.pixel(x, y), rgbColor(255, 255, 255));
-    EXPECT_EQ((*f.e.iterationMap)[400][300], 0);
+            ASSERT_EQ(f.e.state().Image1.pixel(x, y), rgbColor(255, 255, 255));
+    EXPECT_EQ((*f.e.state().iterationMap)[400][300], 0);
 }
 
 TEST(State, DefaultViews)
@@ -45,9 +47,9 @@ TEST(State, SpinEditLimitRule)
         { 0, 1, 2 }, { -7, 1, 2 } };
     for (const auto &c : cases) {
         Fixture f;
-        f.e.SpinEdit1Exit(c.typed);
+        f.e.setLimit(c.typed);
         f.e.update_sheet();
-        EXPECT_EQ(f.e.maxIteration, c.maxIteration) << c.typed;
+        EXPECT_EQ(f.e.state().maxIteration, c.maxIteration) << c.typed;
         EXPECT_EQ(f.rec.spin, c.shown) << c.typed;
     }
 }
@@ -56,30 +58,30 @@ TEST(State, SpinEditLimitRule)
 TEST(State, LoadParametersPutsBackWhatWasSaved)
 {
     Fixture f;
-    f.e.nextIteration = { 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 };
-    (*f.e.iterationMap)[3][4] = 17;
+    f.e.setNextView({ 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 });
+    (*f.state.iterationMap)[3][4] = 17;
     f.e.save_parameters();
-    const TIterationWindow t = f.e.thisIteration, n = f.e.nextIteration;
-    const IterationMap m = *f.e.iterationMap;
-    f.e.thisIteration = { 9, 8, 7, 6, 5, 4 };
-    f.e.nextIteration = { 3, 2, 1, 0, -1, -2 };
-    (*f.e.iterationMap)[3][4] = 99;
-    (*f.e.iterationMap)[800][600] = 5;
+    const TIterationWindow t = f.e.state().thisIteration, n = f.e.state().nextIteration;
+    const IterationMap m = *f.e.state().iterationMap;
+    f.e.setView({ 9, 8, 7, 6, 5, 4 });
+    f.e.setNextView({ 3, 2, 1, 0, -1, -2 });
+    (*f.state.iterationMap)[3][4] = 99;
+    (*f.state.iterationMap)[800][600] = 5;
     f.e.load_parameters();
-    EXPECT_EQ(f.e.thisIteration, t);
-    EXPECT_EQ(f.e.nextIteration, n);
-    EXPECT_EQ(*f.e.iterationMap, m);
+    EXPECT_EQ(f.e.state().thisIteration, t);
+    EXPECT_EQ(f.e.state().nextIteration, n);
+    EXPECT_EQ(*f.e.state().iterationMap, m);
 }
 
 TEST(State, ClearNextIteration)
 {
     Fixture f;
-    f.e.nextIteration = { 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 };
+    f.e.setNextView({ 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 });
     f.rec.enabled[Control::Button2] = true;
     f.e.clearnextIteration();
-    EXPECT_EQ(f.e.nextIteration, TIterationWindow {});
+    EXPECT_EQ(f.e.state().nextIteration, TIterationWindow {});
     EXPECT_FALSE(f.rec.enabled[Control::Button2]);
-    EXPECT_EQ(f.rec.edits[13], "0");
+    EXPECT_EQ(f.rec.field(ViewGroup::Next, ViewField::dx), "0");
 }
 
 TEST(State, LogEntryLines)
@@ -87,10 +89,10 @@ TEST(State, LogEntryLines)
     Fixture f;
     f.e.parameterstomemo();
     f.e.endMemoWrite();
-    ASSERT_EQ(f.e.log.size(), 7u);
-    EXPECT_EQ(f.e.log[0], "Top X :1.5");
-    EXPECT_EQ(f.e.log[5], "P/V acc. Y:0.005");
-    EXPECT_EQ(f.e.log[6], std::string(37, '-'));
+    ASSERT_EQ(f.e.state().log.size(), 7u);
+    EXPECT_EQ(f.e.state().log[0], "Top X :1.5");
+    EXPECT_EQ(f.e.state().log[5], "P/V acc. Y:0.005");
+    EXPECT_EQ(f.e.state().log[6], std::string(37, '-'));
 }
 
 } // namespace

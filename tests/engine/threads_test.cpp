@@ -32,14 +32,15 @@ RenderResult render(
     const ViewCase &c, int threads, std::function<void(Fixture &, int)> atPump = nullptr)
 {
     Fixture f;
-    f.e.renderThreads = threads;
-    f.e.functionIndex = c.function;
-    f.e.thisIteration = c.view;
-    f.e.maxIteration = c.maxIteration;
+    f.e.setRenderThreads(threads);
+    f.e.setFunction(c.function);
+    f.e.setView(c.view);
+    f.e.setLimit(c.maxIteration + 1);
     if (atPump)
         f.onPump = [&f, atPump](int n) { atPump(f, n); };
-    f.e.Button1Click();
-    return { f.e.Image1, *f.e.iterationMap, f.e.log, f.rec.edits[1], f.rec.edits[2] };
+    f.e.renderOrStop();
+    return { f.e.state().Image1, *f.e.state().iterationMap, f.e.state().log,
+        f.rec.readouts[Readout::Percentage], f.rec.readouts[Readout::Iterations] };
 }
 
 void expectSame(const RenderResult &a, const RenderResult &b)
@@ -68,7 +69,7 @@ TEST(Threads, LimitChangeAtRowK)
     for (int newSpin : { 20, 600 }) {
         const auto change = [newSpin](Fixture &f, int n) {
             if (n == 123)
-                f.e.SpinEdit1Exit(newSpin);
+                f.e.setLimit(newSpin);
         };
         SCOPED_TRACE(newSpin);
         expectSame(render(viewCases[1], 8, change), render(viewCases[1], 1, change));
@@ -79,10 +80,10 @@ TEST(Threads, NestedRenderHasItsOwnWorkers)
 {
     const auto nested = [](Fixture &f, int n) {
         if (n == 5) {
-            f.e.Button1Click(); // Stop
-            f.e.functionIndex = 1;
-            f.e.thisIteration = viewCases[2].view;
-            f.e.Button1Click(); // a new render, nested in the stopped one
+            f.e.renderOrStop(); // Stop
+            f.e.setFunction(1);
+            f.e.setView(viewCases[2].view);
+            f.e.renderOrStop(); // a new render, nested in the stopped one
         }
     };
     expectSame(render(viewCases[1], 6, nested), render(viewCases[1], 1, nested));

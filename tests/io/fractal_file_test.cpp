@@ -1,5 +1,7 @@
 #include "atomic_file.h"
+#include "disk_files.h"
 #include "error.h"
+#include "explorer.h"
 #include "fractal_file.h"
 #include "ini_file.h"
 
@@ -16,16 +18,18 @@ struct SepControls : NullControls {
     char sep = '.';
     int functionIndex = 0;
     char decimalSeparator() override { return sep; }
-    void setFunctionIndex(int i) override { functionIndex = i; }
+    void showFunction(int i) override { functionIndex = i; }
 };
 
+// An explorer over the files on disk, as the window has it.
 struct Fixture {
     SepControls controls;
     Explorer e { controls };
+    DiskFiles files;
     fs::path dir = fs::temp_directory_path() / ("zevok_ff_" + std::to_string(::getpid()));
     Fixture()
     {
-        e.FormCreateState(".");
+        e.startUp(".");
         fs::create_directories(dir);
     }
     ~Fixture()
@@ -34,6 +38,16 @@ struct Fixture {
         fs::remove_all(dir, ec);
     }
     std::string path(const char *name) { return (dir / name).string(); }
+    std::string text(const std::string &existing = "")
+    {
+        return fractalFileText(e.document(), existing, controls.sep);
+    }
+    // Opens a fractal file of the given text without rendering it.
+    void load(const std::string &content)
+    {
+        writeFileOrThrow(path("loaded.ini"), content);
+        e.loadFile(files, path("loaded.ini"));
+    }
 };
 
 int countLines(const std::string &s, const char *needle)
@@ -47,7 +61,7 @@ int countLines(const std::string &s, const char *needle)
 TEST(FractalFile, SaveRightAfterStart)
 {
     Fixture f;
-    const std::string text = fractalFileText(f.e, "");
+    const std::string text = f.text();
     const std::string head = "[Function]\r\nIndex=0\r\n"
                              "[ValuesThisIteration]\r\nTopX=1.5\r\nBottomX=-2.5\r\nTopY=1.5\r\n"
                              "BottomY=-1.5\r\ndx=0.005\r\ndy=0.005\r\n"
@@ -61,43 +75,43 @@ TEST(FractalFile, SaveRightAfterStart)
     const std::string tail = "600R=254\r\n600G=254\r\n600B=254\r\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     f.controls.sep = ',';
-    EXPECT_NE(fractalFileText(f.e, "").find("dx=0,005\r\n"), std::string::npos);
+    EXPECT_NE(f.text().find("dx=0,005\r\n"), std::string::npos);
 }
 
 TEST(FractalFile, SaveOverFiles)
 {
     Fixture f;
-    const std::string fresh = fractalFileText(f.e, "");
-    f.e.thisIteration.TopX = 0.25;
-    f.e.maxIteration = 300;
+    const std::string fresh = f.text();
+    f.e.setView({ 0.25, -2.5, 1.5, -1.5, 0.005, 0.005 });
+    f.e.setLimit(300 + 1);
     // Over an existing fractal file every value is replaced in place.
-    EXPECT_EQ(fractalFileText(f.e, fresh), fractalFileText(f.e, ""));
+    EXPECT_EQ(f.text(fresh), f.text());
     // Over an INI file of another kind its sections stay and ours follow.
     const std::string other = "; settings\r\n[Window]\r\nWidth=640\r\n\r\n[Recent]\r\nFile1=a.ini";
-    const std::string text = fractalFileText(f.e, other);
+    const std::string text = f.text(other);
     EXPECT_EQ(text.substr(0, other.size() + 2), other + "\r\n");
-    EXPECT_EQ(text.substr(other.size() + 2), fractalFileText(f.e, ""));
+    EXPECT_EQ(text.substr(other.size() + 2), f.text());
 }
 
 TEST(FractalFile, RoundTripOfEveryField)
 {
     Fixture f;
-    f.e.functionIndex = 1;
-    f.e.thisIteration = { -0.123456789012345, -0.2, 0.75, 1e-7, 0.333333333333333, 5e-5 };
-    f.e.nextIteration = { 2.5, -1.25, 3e20, -4e-9, 0.0025, 0.0033 };
-    f.e.maxIteration = 599;
-    f.e.VelvetGreen1Click();
+    f.e.setFunction(1);
+    f.e.setView({ -0.123456789012345, -0.2, 0.75, 1e-7, 0.333333333333333, 5e-5 });
+    f.e.setNextView({ 2.5, -1.25, 3e20, -4e-9, 0.0025, 0.0033 });
+    f.e.setLimit(599 + 1);
+    f.e.pickPreset(Preset::VelvetGreen);
     const std::string file = f.path("round.ini");
-    savetofile(f.e, file);
+    f.e.saveFile(f.files, file);
 
     Fixture g;
-    loadfromfile(g.e, file);
-    EXPECT_EQ(g.e.functionIndex, 1);
+    g.e.loadFile(g.files, file);
+    EXPECT_EQ(g.e.state().functionIndex, 1);
     EXPECT_EQ(g.controls.functionIndex, 1);
-    EXPECT_EQ(g.e.thisIteration, f.e.thisIteration); // these survive 15 digits
-    EXPECT_EQ(g.e.nextIteration, f.e.nextIteration);
-    EXPECT_EQ(g.e.maxIteration, 599);
-    EXPECT_TRUE(g.e.gradientTable == f.e.gradientTable);
+    EXPECT_EQ(g.e.state().thisIteration, f.e.state().thisIteration); // these survive 15 digits
+    EXPECT_EQ(g.e.state().nextIteration, f.e.state().nextIteration);
+    EXPECT_EQ(g.e.state().maxIteration, 599);
+    EXPECT_TRUE(g.e.state().gradientTable == f.e.state().gradientTable);
 }
 
 TEST(FractalFile, MissingAndMalformed)
@@ -124,37 +138,36 @@ TEST(FractalFile, MissingAndMalformed)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.e.GreenLime1Click();
+        f.e.pickPreset(Preset::GreenLime);
         if (c.text)
-            loadFractalText(f.e, c.text);
+            f.load(c.text);
         else
-            loadfromfile(f.e, f.path("does-not-exist.ini"));
-        EXPECT_EQ(f.e.functionIndex, c.function);
-        EXPECT_EQ(f.e.maxIteration, c.maxIteration);
-        EXPECT_EQ(f.e.thisIteration.TopX, c.topX);
-        EXPECT_EQ(f.e.gradientTable[5], c.entry5);
-        EXPECT_EQ(f.e.gradientTable[600], 0u);
+            f.e.loadFile(f.files, f.path("does-not-exist.ini"));
+        EXPECT_EQ(f.e.state().functionIndex, c.function);
+        EXPECT_EQ(f.e.state().maxIteration, c.maxIteration);
+        EXPECT_EQ(f.e.state().thisIteration.TopX, c.topX);
+        EXPECT_EQ(f.e.state().gradientTable[5], c.entry5);
+        EXPECT_EQ(f.e.state().gradientTable[600], 0u);
     }
 }
 
 TEST(FractalFile, OverflowLeavesTheStateWhole)
 {
     Fixture f;
-    f.e.BlackRed1Click();
-    const TIterationWindow view = f.e.thisIteration;
-    const GradientTable table = f.e.gradientTable;
+    f.e.pickPreset(Preset::BlackRed);
+    const TIterationWindow view = f.e.state().thisIteration;
+    const GradientTable table = f.e.state().gradientTable;
     try {
-        loadFractalText(f.e,
-            "[Function]\r\nIndex=1\r\n[ValuesThisIteration]\r\nTopX=5\r\n"
-            "[ValuesNextIteration]\r\ndx=1E400\r\n[Iteraion]\r\nCount=5\r\n");
+        f.load("[Function]\r\nIndex=1\r\n[ValuesThisIteration]\r\nTopX=5\r\n"
+               "[ValuesNextIteration]\r\ndx=1E400\r\n[Iteraion]\r\nCount=5\r\n");
         FAIL() << "no error";
     } catch (const PlatformError &e) {
         EXPECT_STREQ(e.what(), "Floating point overflow");
     }
-    EXPECT_EQ(f.e.functionIndex, 0);
-    EXPECT_EQ(f.e.thisIteration, view);
-    EXPECT_EQ(f.e.maxIteration, 99);
-    EXPECT_TRUE(f.e.gradientTable == table);
+    EXPECT_EQ(f.e.state().functionIndex, 0);
+    EXPECT_EQ(f.e.state().thisIteration, view);
+    EXPECT_EQ(f.e.state().maxIteration, 99);
+    EXPECT_TRUE(f.e.state().gradientTable == table);
 }
 
 TEST(FractalFile, OtherLocaleLoads)
@@ -162,10 +175,10 @@ TEST(FractalFile, OtherLocaleLoads)
     Fixture f;
     f.controls.sep = ',';
     const std::string file = f.path("comma.ini");
-    savetofile(f.e, file);
+    f.e.saveFile(f.files, file);
     Fixture g; // reads with '.'
-    loadfromfile(g.e, file);
-    EXPECT_EQ(g.e.thisIteration, f.e.thisIteration);
+    g.e.loadFile(g.files, file);
+    EXPECT_EQ(g.e.state().thisIteration, f.e.state().thisIteration);
 }
 
 TEST(FractalFile, UnwritableTargetKeepsTheOldFile)
@@ -176,7 +189,7 @@ TEST(FractalFile, UnwritableTargetKeepsTheOldFile)
     ::chmod(file.c_str(), 0444);
     for (const std::string &target : { file, f.path("no/such/dir/x.ini") }) {
         try {
-            savetofile(f.e, target);
+            f.e.saveFile(f.files, target);
             FAIL() << "no error for " << target;
         } catch (const PlatformError &e) {
             EXPECT_EQ(std::string(e.what()), "Unable to write to " + target);
@@ -194,8 +207,8 @@ TEST(FractalFile, HostileInputLoadsWithinTheDefaults)
         hostile += "[S" + std::to_string(i) + "]\r\nk=v\r\n";
     hostile += "[Iteraion]\nCount=0x7fffffff\n";
     Fixture f;
-    loadFractalText(f.e, hostile);
-    EXPECT_EQ(f.e.maxIteration, 599);
+    f.load(hostile);
+    EXPECT_EQ(f.e.state().maxIteration, 599);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Loads and saves against what a hostile user or a broken system puts at a path: pipes,
 // devices, folders, links, huge files, long names, and signals in the middle of a save.
 #include "atomic_file.h"
+#include "disk_files.h"
 #include "error.h"
+#include "explorer.h"
 #include "fractal_file.h"
 
 #include <csignal>
@@ -97,7 +99,10 @@ struct State {
     bool operator==(const State &) const = default;
 };
 
-State stateOf(const Explorer &e) { return { e.functionIndex, e.maxIteration, e.thisIteration }; }
+State stateOf(const Explorer &e)
+{
+    return { e.state().functionIndex, e.state().maxIteration, e.state().thisIteration };
+}
 
 TEST(HostilePaths, LoadRefusesWhatIsNoRegularFileAndKeepsTheState)
 {
@@ -106,12 +111,13 @@ TEST(HostilePaths, LoadRefusesWhatIsNoRegularFileAndKeepsTheState)
         Folder f;
         const std::string p = h.make(f);
         NullControls controls;
+        DiskFiles files;
         Explorer e(controls);
-        e.FormCreateState(".");
-        e.maxIteration = 321;
+        e.startUp(".");
+        e.setLimit(321 + 1);
         const State before = stateOf(e);
         try {
-            loadfromfile(e, p);
+            e.loadFile(files, p);
             EXPECT_TRUE(h.loads);
         } catch (const PlatformError &err) {
             EXPECT_FALSE(h.loads);
@@ -127,9 +133,10 @@ TEST(HostilePaths, EveryWriterRefusesWhatIsNoRegularFileAndLeavesNothing)
     const std::function<void(const std::string &)> writers[] = {
         [](const std::string &p) {
             NullControls controls;
+            DiskFiles files;
             Explorer e(controls);
-            e.FormCreateState(".");
-            savetofile(e, p);
+            e.startUp(".");
+            e.saveFile(files, p);
         },
         [](const std::string &p) { writeFileOrThrow(p, "picture, map or log"); },
     };
@@ -164,10 +171,11 @@ TEST(HostilePaths, SavingThroughALinkReplacesTheFileItNames)
     ::chmod(f.path("real.ini").c_str(), 0640);
     fs::create_symlink("real.ini", f.dir / "link.ini");
     NullControls controls;
+    DiskFiles files;
     Explorer e(controls);
-    e.FormCreateState(".");
-    e.maxIteration = 42;
-    savetofile(e, f.path("link.ini"));
+    e.startUp(".");
+    e.setLimit(42 + 1);
+    e.saveFile(files, f.path("link.ini"));
     EXPECT_TRUE(fs::is_symlink(f.dir / "link.ini"));
     const std::string text = content(f.path("real.ini"));
     EXPECT_EQ(text.rfind("[Keep]\r\nme=1\r\n", 0), 0u);

@@ -2,12 +2,15 @@
 #include "error.h"
 #include "fakes.h"
 #include "fractal_file.h"
+#include "labeled_edit.h"
 #include "pdf_probe.h"
+#include "spin_edit.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -108,14 +111,14 @@ private slots:
         QCOMPARE(
             child<QPushButton>("Button2")->accessibleName(), QString("Itarate next iteration"));
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(w->explorer().Image2.pixel(5, 0), zevok::rgbColor(254, 254, 254));
-        QCOMPARE(w->explorer().Image1.pixel(400, 300), zevok::rgbColor(255, 255, 255));
+        QCOMPARE(w->explorer().state().Image2.pixel(5, 0), zevok::rgbColor(254, 254, 254));
+        QCOMPARE(w->explorer().state().Image1.pixel(400, 300), zevok::rgbColor(255, 255, 255));
     }
 
     void iterateRendersTheDefaultView()
     {
         click("Button1");
-        QCOMPARE((*w->explorer().iterationMap)[500][300], 100);
+        QCOMPARE((*w->explorer().state().iterationMap)[500][300], 100);
         QCOMPARE(text("LabeledEdit1"), QString("100"));
         QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 100);
         QCOMPARE(panel(1), QString("Idle"));
@@ -139,7 +142,7 @@ private slots:
         const QPoint at = img->mapTo(w.get(), QPoint(0, 0));
         const QImage shown
             = screen.copy(QRect(at, QSize(800, 600))).convertToFormat(QImage::Format_RGB32);
-        const zevok::Bitmap &b = w->explorer().Image1;
+        const zevok::Bitmap &b = w->explorer().state().Image1;
         const QImage engine = QImage(reinterpret_cast<const uchar *>(b.data()), b.width(),
             b.height(), b.width() * 4, QImage::Format_RGB32);
         int differ = 0;
@@ -159,13 +162,13 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QCOMPARE((*w->explorer().iterationMap)[500][300], 100);
+        QCOMPARE((*w->explorer().state().iterationMap)[500][300], 100);
 
-        const zevok::Bitmap rendered = w->explorer().Image1;
+        const zevok::Bitmap rendered = w->explorer().state().Image1;
         actAtPump(20, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
-        w->explorer().thisIteration = { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 };
+        w->explorer().setView({ 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 });
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QVERIFY(w->explorer().Image1 == rendered); // stopped: the picture from before
+        QVERIFY(w->explorer().state().Image1 == rendered); // stopped: the picture from before
         QCOMPARE(text("LabeledEdit1"), QString("Process Stopped"));
         w->explorer().pump = [] { QCoreApplication::processEvents(); };
 
@@ -204,8 +207,8 @@ private slots:
         });
         click("Button1");
         QCOMPARE(captionDuring, QString("&Stop"));
-        QVERIFY(w->explorer().Image1 == zevok::Bitmap(800, 600));
-        QVERIFY(*w->explorer().iterationMap == zevok::IterationMap {});
+        QVERIFY(w->explorer().state().Image1 == zevok::Bitmap(800, 600));
+        QVERIFY(*w->explorer().state().iterationMap == zevok::IterationMap {});
         QCOMPARE(text("LabeledEdit1"), QString("Process Stopped"));
         QCOMPARE(text("LabeledEdit2"), QString("Process Stopped"));
         QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 0);
@@ -217,7 +220,7 @@ private slots:
         QString percentage;
         int bar = -1;
         actAtPump(301, [&] {
-            percentage = w->readoutText(1);
+            percentage = w->readoutText(zevok::Readout::Percentage);
             bar = child<QProgressBar>("ProgressBar1")->value();
         });
         click("Button1");
@@ -235,7 +238,7 @@ private slots:
         QCOMPARE(memo().first(), QString("Drawing Mandelbrot4 f(x) = f(x-1)^4 + c"));
         // Typed text selects no function: nothing is drawn or logged.
         QTest::keyClicks(combo->lineEdit(), "z");
-        QCOMPARE(w->explorer().functionIndex, -1);
+        QCOMPARE(w->explorer().state().functionIndex, -1);
         QCOMPARE(memo().size(), 8);
     }
 
@@ -261,7 +264,7 @@ private slots:
         QCOMPARE(spin->text(), typed);
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(spin->lineEdit(), &out);
-        QCOMPARE(w->explorer().maxIteration, maxIteration);
+        QCOMPARE(w->explorer().state().maxIteration, maxIteration);
         QCOMPARE(spin->text(), shown);
     }
 
@@ -337,7 +340,7 @@ private slots:
     void saveAndOpenAFractal()
     {
         action("VelvetGreen1")->trigger();
-        w->explorer().thisIteration = { -0.5, -1.0, 0.375, 0.0, 0.000625, 0.000625 };
+        w->explorer().setView({ -0.5, -1.0, 0.375, 0.0, 0.000625, 0.000625 });
         dialogs.answers = { path("f.ini") };
         action("Save1")->trigger();
         QCOMPARE(memo().last(), QString(37, '-'));
@@ -354,8 +357,8 @@ private slots:
         QCOMPARE(log[at + 2], QString("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c"));
         QCOMPARE(log[at + 5], QString("Bottom X :-1"));
         QCOMPARE(text("LabeledEdit4"), QString("-1"));
-        QCOMPARE(w->explorer().gradientTable[600], zevok::rgbColor(56, 92, 18));
-        QCOMPARE(w->explorer().Image2.pixel(3, 0), zevok::rgbColor(56, 92, 18));
+        QCOMPARE(w->explorer().state().gradientTable[600], zevok::rgbColor(56, 92, 18));
+        QCOMPARE(w->explorer().state().Image2.pixel(3, 0), zevok::rgbColor(56, 92, 18));
         QCOMPARE(dialogs.requests[1].title, QString("Open saved fractal stored in ini file"));
         QVERIFY(!dialogs.requests[1].save);
     }
@@ -421,7 +424,7 @@ private slots:
         if (factor > 0) {
             QCOMPARE(drawn.origin, QPointF(0, 842)); // the corner of an A4 page: no margins
             // Lossless: the page holds the screen's pixels.
-            const zevok::Bitmap &b = w->explorer().Image1;
+            const zevok::Bitmap &b = w->explorer().state().Image1;
             const QImage screen(reinterpret_cast<const uchar *>(b.data()), b.width(), b.height(),
                 b.width() * 4, QImage::Format_RGB32);
             QCOMPARE(pdfLosslessImage(pdf), screen);
@@ -469,7 +472,7 @@ private slots:
         });
         click("Button1");
         QVERIFY(visibleAfterExit);
-        QCOMPARE((*w->explorer().iterationMap)[500][300], 100); // the render ran to its end
+        QCOMPARE((*w->explorer().state().iterationMap)[500][300], 100); // the render ran to its end
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
     }

@@ -2,6 +2,8 @@
 #include "U2.h"
 #include "fakes.h"
 #include "gradient.h"
+#include "labeled_edit.h"
+#include "spin_edit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -70,10 +72,10 @@ private slots:
         QFETCH(bool, useButton);
         TForm1 w(TForm1::Options { false });
         w.findChild<QPushButton *>("Button1")->click();
-        const zevok::Bitmap picture = w.explorer().Image1;
-        const zevok::GradientTable before = w.explorer().gradientTable;
+        const zevok::Bitmap picture = w.explorer().state().Image1;
+        const zevok::GradientTable before = w.explorer().state().gradientTable;
         openAndClose(w, useButton);
-        const zevok::GradientTable &after = w.explorer().gradientTable;
+        const zevok::GradientTable &after = w.explorer().state().gradientTable;
         QCOMPARE(after[299], rgbColor(126, 126, 126));
         QCOMPARE(after[599], rgbColor(253, 253, 253));
         QCOMPARE(after[600], rgbColor(254, 254, 254));
@@ -81,8 +83,8 @@ private slots:
         for (int i = 0; i <= 600; ++i)
             drops += red(after[i]) == red(before[i]) - 1;
         QCOMPARE(drops, 292);
-        QVERIFY(w.explorer().Image1 == picture); // the picture keeps its colours
-        QCOMPARE(w.explorer().Image2.pixel(0, 1), after[599]);
+        QVERIFY(w.explorer().state().Image1 == picture); // the picture keeps its colours
+        QCOMPARE(w.explorer().state().Image2.pixel(0, 1), after[599]);
     }
 
     void openingOnPresets()
@@ -90,11 +92,11 @@ private slots:
         TForm1 w(TForm1::Options { false });
         w.findChild<QAction *>("BlackRed1")->trigger();
         openAndClose(w, false);
-        QCOMPARE(w.explorer().gradientTable[600], rgbColor(198, 0, 0));
+        QCOMPARE(w.explorer().state().gradientTable[600], rgbColor(198, 0, 0));
         w.findChild<QAction *>("GreenLime1")->trigger();
-        const zevok::GradientTable lime = w.explorer().gradientTable;
+        const zevok::GradientTable lime = w.explorer().state().gradientTable;
         openAndClose(w, true);
-        QVERIFY(w.explorer().gradientTable == lime);
+        QVERIFY(w.explorer().state().gradientTable == lime);
 
         TForm2 f(nullptr);
         const auto &v = zevok::GradientPresets[3];
@@ -189,8 +191,8 @@ private slots:
             f->close();
         });
         w.findChild<QAction *>("GradientSetting1")->trigger();
-        QCOMPARE(w.explorer().gradientTable[0], rgbColor(0, 0, 0));
-        QCOMPARE(w.explorer().gradientTable[299], rgbColor(126, 126, 126));
+        QCOMPARE(w.explorer().state().gradientTable[0], rgbColor(0, 0, 0));
+        QCOMPARE(w.explorer().state().gradientTable[299], rgbColor(126, 126, 126));
     }
 
     // Escape and Enter neither close the editor nor press a button; the editor stays open
@@ -198,7 +200,7 @@ private slots:
     void escapeAndEnterDoNothing()
     {
         TForm1 w(TForm1::Options { false });
-        const zevok::GradientTable before = w.explorer().gradientTable;
+        const zevok::GradientTable before = w.explorer().state().gradientTable;
         bool openAfterKeys = false;
         QTimer::singleShot(0, [&] {
             auto *f = qobject_cast<TForm2 *>(QApplication::activeModalWidget());
@@ -214,7 +216,7 @@ private slots:
         QVERIFY(openAfterKeys);
         // Not flipped by Enter on "Flip Gradient"; "Use this Gradient" applied the editor's
         // table of the same two points.
-        QCOMPARE(w.explorer().gradientTable[0], before[0]);
+        QCOMPARE(w.explorer().state().gradientTable[0], before[0]);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "U1.h"
 #include "U4.h"
 #include "jpeg_picture.h"
+#include "labeled_edit.h"
+#include "spin_edit.h"
 #include "version.h"
 
 #include <QFile>
@@ -77,7 +79,7 @@ private slots:
         QVERIFY(w.isVisible());
         QVERIFY(!w.findChild<TForm4 *>());
         QCOMPARE(w.windowTitle(), QString("Ruvid Fractal v.0.9.0.0"));
-        QCOMPARE(w.explorer().gradientTable[40], zevok::rgbColor(16, 16, 16));
+        QCOMPARE(w.explorer().state().gradientTable[40], zevok::rgbColor(16, 16, 16));
     }
 
     void versionText()

@@ -5,6 +5,8 @@
 #include "U3.h"
 #include "U4.h"
 #include "fakes.h"
+#include "labeled_edit.h"
+#include "spin_edit.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -133,9 +135,12 @@ private slots:
         TForm1 main(TForm1::Options { false });
         main.show();
         // The status panels at their fullest texts.
-        for (auto [n, t] : { std::pair { 3, "(799,599)" }, std::pair { 5, "RGB: (254,254,254)" },
-                 std::pair { 7, "600" }, std::pair { 1, "Computing fractal" } })
-            main.setStatusPanel(n, t);
+        using zevok::StatusPanel;
+        for (auto [n, t] : { std::pair { StatusPanel::Position, "(799,599)" },
+                 std::pair { StatusPanel::Colour, "RGB: (254,254,254)" },
+                 std::pair { StatusPanel::Count, "600" },
+                 std::pair { StatusPanel::Activity, "Computing fractal" } })
+            main.setStatus(n, t);
         TForm2 editor(&main);
         editor.show();
         TForm3 about(&main);
@@ -154,8 +159,8 @@ private slots:
         ErrorCatcher errors;
         TForm1 main(TForm1::Options { false });
         main.show();
-        main.setStatusPanel(1, "Idle");
-        main.setStatusPanel(5, "RGB: (1,2,3)");
+        main.setStatus(zevok::StatusPanel::Activity, "Idle");
+        main.setStatus(zevok::StatusPanel::Colour, "RGB: (1,2,3)");
         TForm2 editor(&main);
         editor.show();
         TForm3 about(&main);

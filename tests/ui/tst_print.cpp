@@ -2,7 +2,9 @@
 // queues at 720 and 300 dpi, receives the job, and the test reads what it received.
 #include "U1.h"
 #include "fakes.h"
+#include "labeled_edit.h"
 #include "pdf_probe.h"
+#include "spin_edit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,7 +224,7 @@ private slots:
         cupsFreeJobs(n, jobs);
         QCOMPARE(title, QString("Fraktal"));
         QCOMPARE(int(pdf.count("/Type /Page") - pdf.count("/Type /Pages")), copies);
-        const zevok::Bitmap &b = w.explorer().Image1;
+        const zevok::Bitmap &b = w.explorer().state().Image1;
         const QImage screen(reinterpret_cast<const uchar *>(b.data()), b.width(), b.height(),
             b.width() * 4, QImage::Format_RGB32);
         QCOMPARE(pdfLosslessImage(pdf), screen);

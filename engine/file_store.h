@@ -1,0 +1,29 @@
+#pragma once
+
+#include "bitmap.h"
+#include "document.h"
+
+#include <string>
+#include <vector>
+
+namespace zevok {
+
+// Where the explorer's fractal files, pictures and logs are read and written. io implements it
+// over the file system; each call throws PlatformError with the text to show, and a failed
+// write leaves what was there.
+class FileStore {
+public:
+    virtual ~FileStore() = default;
+    // Floats are read and written with the given decimal separator.
+    virtual FractalDocument loadFractal(const std::string &path, char separator) = 0;
+    virtual void saveFractal(
+        const std::string &path, const FractalDocument &document, char separator)
+        = 0;
+    // The document is there for formats that carry the fractal file beside the picture.
+    virtual void exportPicture(
+        const std::string &path, const Bitmap &picture, const FractalDocument &document)
+        = 0;
+    virtual void saveLog(const std::string &path, const std::vector<std::string> &lines) = 0;
+};
+
+} // namespace zevok

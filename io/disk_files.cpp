@@ -1,0 +1,31 @@
+#include "disk_files.h"
+
+#include "atomic_file.h"
+#include "bmp.h"
+#include "fractal_file.h"
+#include "log_file.h"
+
+namespace zevok {
+
+FractalDocument DiskFiles::loadFractal(const std::string &path, char separator)
+{
+    return loadfromfile(path, separator);
+}
+
+void DiskFiles::saveFractal(const std::string &path, const FractalDocument &d, char separator)
+{
+    savetofile(d, path, separator);
+}
+
+void DiskFiles::exportPicture(
+    const std::string &path, const Bitmap &picture, const FractalDocument &)
+{
+    saveBmp(picture, path);
+}
+
+void DiskFiles::saveLog(const std::string &path, const std::vector<std::string> &lines)
+{
+    writeFileOrThrow(path, logFileText(lines));
+}
+
+} // namespace zevok

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "file_store.h"
+
+namespace zevok {
+
+// The explorer's files on disk: fractal files as INI text edited in place, pictures as 32-bit
+// BMPs, logs as CR LF lines; every write all or nothing.
+class DiskFiles : public FileStore {
+public:
+    FractalDocument loadFractal(const std::string &path, char separator) override;
+    void saveFractal(
+        const std::string &path, const FractalDocument &document, char separator) override;
+    void exportPicture(
+        const std::string &path, const Bitmap &picture, const FractalDocument &document) override;
+    void saveLog(const std::string &path, const std::vector<std::string> &lines) override;
+};
+
+} // namespace zevok
