@@ -229,4 +229,58 @@ TEST(IterationControl, LimitChangeAppliesToTheRowsAfterIt)
     EXPECT_EQ(f.rec.spin, 21);
 }
 
+// The window knows a long operation runs from these calls alone: they come in pairs around
+// every render and filter, nested ones inside, and every pump lies inside one.
+TEST(IterationControl, OperationsStartAndFinishInPairs)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Fixture &)> run;
+        std::vector<std::string> want;
+    } cases[] = {
+        { "render", [](Fixture &f) { f.e.renderOrStop(); }, { "+render", "-render" } },
+        { "next view",
+            [](Fixture &f) {
+                f.e.setNextView(Zoom);
+                f.e.renderNextView();
+            },
+            { "+render", "-render" } },
+        { "stopped at row 42",
+            [](Fixture &f) {
+                stopAtPump(f, 42);
+                f.e.renderOrStop();
+            },
+            { "+render", "-render" } },
+        { "nested render",
+            [](Fixture &f) {
+                f.onPump = [&f](int n) {
+                    if (n == 5) {
+                        f.e.renderOrStop();
+                        f.e.renderOrStop();
+                    }
+                };
+                f.e.renderOrStop();
+            },
+            { "+render", "+render", "-render", "-render" } },
+        { "no function selected: the frame without rows",
+            [](Fixture &f) { f.e.chooseFunction(-1); }, { "+render", "-render" } },
+        { "filter", [](Fixture &f) { f.e.applyFilter(Filter::Blurry); }, { "+filter", "-filter" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        int outside = 0;
+        f.e.pump = [&] {
+            int depth = 0;
+            for (const std::string &o : f.rec.operations)
+                depth += o[0] == '+' ? 1 : -1;
+            outside += depth < 1;
+            f.onPump(++f.pumps);
+        };
+        c.run(f);
+        EXPECT_EQ(f.rec.operations, c.want);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 } // namespace
