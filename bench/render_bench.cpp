@@ -26,7 +26,7 @@ void fullRender(
     for (auto _ : state) {
         e.setView(view);
         e.renderOrStop();
-        benchmark::DoNotOptimize((*e.state().iterationMap)[400][300]);
+        benchmark::DoNotOptimize(e.state().iterationMap[400][300]);
     }
 }
 

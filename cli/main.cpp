@@ -185,11 +185,19 @@ Options parseArgs(int argc, char **argv)
     return o;
 }
 
-std::string_view mapBytes(const IterationMap &m)
+// The map file keeps its order: column by column, each column from row 0 to row 600.
+std::string mapBytes(const IterationMap &m)
 {
-    static_assert(sizeof(IterationMap) == std::size_t(MapWidth) * MapHeight * 4);
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    return { reinterpret_cast<const char *>(m.data()), sizeof m };
+    std::string bytes(IterationMap::Cells * sizeof(std::int32_t), '\0');
+    char *out = bytes.data();
+    for (int x = 0; x < MapWidth; ++x)
+        for (int y = 0; y < MapHeight; ++y) {
+            const std::int32_t v = m[x][y];
+            std::memcpy(out, &v, sizeof v);
+            out += sizeof v;
+        }
+    return bytes;
 }
 
 // The script's files: a fractal file named on the command line must be there (no silent
@@ -266,7 +274,7 @@ int run(const Options &o)
         e.applyFilter(f);
     e.exportPicture(files, o.out);
     if (!o.map.empty())
-        writeFileOrThrow(o.map, mapBytes(*e.state().iterationMap));
+        writeFileOrThrow(o.map, mapBytes(e.state().iterationMap));
     if (!o.save.empty())
         e.saveFile(files, o.save);
     if (!o.log.empty())

@@ -102,9 +102,9 @@ void Explorer::load_parameters()
     load_iterationmap();
 }
 
-void Explorer::save_iterationmap() { *iterationMapBackup = *iterationMap; }
+void Explorer::save_iterationmap() { iterationMapBackup = iterationMap; }
 
-void Explorer::load_iterationmap() { *iterationMap = *iterationMapBackup; }
+void Explorer::load_iterationmap() { iterationMap = iterationMapBackup; }
 
 void Explorer::clearnextIteration()
 {

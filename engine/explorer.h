@@ -5,6 +5,7 @@
 #include "document.h"
 #include "file_store.h"
 #include "gradient.h"
+#include "iteration_map.h"
 #include "types.h"
 
 #include <functional>
@@ -28,8 +29,8 @@ struct ExplorerState {
     TIterationWindow savedNextIteration;
     int maxIteration = 0; // the iteration limit minus one, 1..599
     GradientTable gradientTable {};
-    std::unique_ptr<IterationMap> iterationMap = std::make_unique<IterationMap>();
-    std::unique_ptr<IterationMap> iterationMapBackup = std::make_unique<IterationMap>();
+    IterationMap iterationMap;
+    IterationMap iterationMapBackup;
     bool selecting = false;
     bool iterating = false; // a render or a filter runs; clearing it stops a render
     int cornerX = 0, cornerY = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace zevok {
 
@@ -63,7 +64,7 @@ void Explorer::maxminiteration()
     minIterationFound = LimitHigh; // the highest count there can be
     for (int x = 0; x < MapWidth; ++x)
         for (int y = 0; y < MapHeight; ++y) {
-            const int v = (*iterationMap)[x][y];
+            const int v = std::as_const(iterationMap)[x][y];
             if (v < minIterationFound)
                 minIterationFound = v;
             if (v > maxIterationFound)
@@ -92,7 +93,7 @@ void Explorer::enhance(bool inverse)
         showColumnProgress(x);
         pump();
         for (int y = 0; y < MapHeight; ++y) {
-            const int v = (*iterationMap)[x][y];
+            const int v = std::as_const(iterationMap)[x][y];
             long long index = 300;
             if (!flat) {
                 if (v > mid)
@@ -111,7 +112,7 @@ void Explorer::enhance(bool inverse)
 
 void Explorer::blurry()
 {
-    const IterationMap &map = *iterationMap;
+    const IterationMap &map = iterationMap;
     for (int x = 0; x < MapWidth; ++x) {
         showColumnProgress(x);
         pump();

@@ -3,6 +3,7 @@
 #include "row_source.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace zevok {
@@ -65,10 +66,10 @@ void Explorer::renderRows(
         // Row r is imaginary part BottomY + r * dy and lands in map row H - r: rows are
         // computed from the bottom up.
         const int y = H - r;
-        for (int c = 0; c < columns; ++c) {
-            (*iterationMap)[c][y] = counts[c];
+        if (y >= 0 && y < MapHeight)
+            std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
+        for (int c = 0; c < columns; ++c)
             total += counts[c];
-        }
         if (y >= 0 && y < Image1.height()) {
             std::uint32_t *px = Image1.row(y);
             const int visible = columns < Image1.width() ? columns : Image1.width();

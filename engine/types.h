@@ -38,8 +38,6 @@ struct TIterationWindow {
     bool operator==(const TIterationWindow &) const = default;
 };
 
-// Indexed [x][y]: x the picture column 0..800, y the picture row 0..600.
-using IterationMap = std::array<std::array<std::int32_t, MapHeight>, MapWidth>;
 using GradientTable = std::array<TColor, GradientSize>;
 
 constexpr TColor rgbColor(int red, int green, int blue)

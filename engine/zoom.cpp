@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace zevok {
 
@@ -46,7 +47,7 @@ void Explorer::trackPointer(int X, int Y)
             + std::to_string(blueOf(c)) + ")");
     // Column 0 and row 0 of the map are never shown.
     if (X > 0 && Y > 0 && X < MapWidth && Y < MapHeight)
-        controls.setStatus(StatusPanel::Count, std::to_string((*iterationMap)[X][Y]));
+        controls.setStatus(StatusPanel::Count, std::to_string(std::as_const(iterationMap)[X][Y]));
     controls.setPictureCursor(PictureCursor::Cross);
     if (!selecting)
         return;

@@ -18,7 +18,7 @@ struct Snapshot {
         , backup(e.state().Image3)
         , thisIteration(e.state().thisIteration)
         , nextIteration(e.state().nextIteration)
-        , map(*e.state().iterationMap)
+        , map(e.state().iterationMap)
     {
     }
 };
@@ -29,7 +29,7 @@ void expectRestored(const Explorer &e, const Snapshot &s)
     EXPECT_TRUE(e.state().Image3 == s.picture);
     EXPECT_EQ(e.state().thisIteration, s.thisIteration);
     EXPECT_EQ(e.state().nextIteration, s.nextIteration);
-    EXPECT_TRUE(*e.state().iterationMap == s.map);
+    EXPECT_TRUE(e.state().iterationMap == s.map);
     EXPECT_FALSE(e.state().iterating);
 }
 
@@ -115,7 +115,7 @@ TEST(IterationControl, StoppingTheFirstRenderGivesWhiteAndZero)
     f.e.renderOrStop();
     const Bitmap white(PictureWidth, PictureHeight);
     EXPECT_TRUE(f.e.state().Image1 == white);
-    EXPECT_TRUE(*f.e.state().iterationMap == IterationMap {});
+    EXPECT_TRUE(f.e.state().iterationMap == IterationMap {});
     // The filters become available at the end of the first render, also a stopped one.
     for (Control c : { Control::ImageEnhacement1, Control::InversiveImageEnhancement1,
              Control::Blurry1, Control::ColorBlur1 })
@@ -134,7 +134,7 @@ TEST(IterationControl, ChangeOfFunctionRendersItsDefaultView)
     EXPECT_FALSE(f.rec.enabled[Control::Button2]);
     EXPECT_EQ(f.e.state().log[0], "Drawing Mandelbrot4 f(x) = f(x-1)^4 + c");
     EXPECT_EQ(f.e.state().log[3], "Bottom X :-2");
-    EXPECT_EQ((*f.e.state().iterationMap)[400][300], 100);
+    EXPECT_EQ(f.e.state().iterationMap[400][300], 100);
 }
 
 TEST(IterationControl, NoFunctionSelectedRendersNothing)
@@ -167,7 +167,7 @@ TEST(IterationControl, SecondClickInTheSamePumpRendersNested)
     EXPECT_EQ(f.pumps, 5 + 601);
     EXPECT_TRUE(f.e.state().Image1 == reference.e.state().Image1);
     EXPECT_TRUE(f.e.state().Image3 == f.e.state().Image1);
-    EXPECT_TRUE(*f.e.state().iterationMap == *reference.e.state().iterationMap);
+    EXPECT_TRUE(f.e.state().iterationMap == reference.e.state().iterationMap);
     EXPECT_EQ(f.e.state().log.size(), 16u);
     EXPECT_EQ(f.rec.readouts[Readout::Percentage],
         "Process Stopped"); // the outer render reports its stop last
@@ -218,7 +218,7 @@ TEST(IterationControl, LimitChangeAppliesToTheRowsAfterIt)
         const int limit = r < k ? 99 : 20;
         double re = v.BottomX;
         for (int x = 0; x <= 800; ++x) {
-            mismatches += (*f.e.state().iterationMap)[x][600 - r] != escapeCount<2>(re, im, limit);
+            mismatches += f.e.state().iterationMap[x][600 - r] != escapeCount<2>(re, im, limit);
             re = double((long double)re + v.dx);
         }
         im = double((long double)im + v.dy);

@@ -89,7 +89,7 @@ TEST(Files, EachOperationAndItsLogEntry)
     EXPECT_EQ(g.rec.field(ViewGroup::This, ViewField::BottomX), "-1");
     EXPECT_EQ(g.e.state().Image2.pixel(0, 0), saved.gradientTable[600]);
     EXPECT_TRUE(g.e.state().Image1 == f.e.state().Image1);
-    EXPECT_TRUE(*g.e.state().iterationMap == *f.e.state().iterationMap);
+    EXPECT_TRUE(g.e.state().iterationMap == f.e.state().iterationMap);
 }
 
 // A document out of range (a store of another kind may not bring it within range) is.

@@ -16,8 +16,10 @@ int indexOf(TColor c) { return redOf(c) | greenOf(c) << 8; }
 
 void fillMap(Explorer &e, int v)
 {
-    for (auto &col : *e.state().iterationMap)
-        col.fill(v);
+    IterationMap &map = zevok::ExplorerAccess::state(e).iterationMap;
+    for (int x = 0; x < MapWidth; ++x)
+        for (int y = 0; y < MapHeight; ++y)
+            map[x][y] = v;
 }
 
 struct EnhanceCase {
@@ -46,10 +48,10 @@ TEST(Enhancement, DocumentedTables)
             Fixture f;
             uniqueTable(f.e);
             fillMap(f.e, c.min);
-            (*f.state.iterationMap)[799][599] = c.max;
+            f.state.iterationMap[799][599] = c.max;
             const auto &table = inverse ? c.inverse : c.automatic;
             for (std::size_t i = 0; i < table.size(); ++i)
-                (*f.state.iterationMap)[10 + int(i)][20] = table[i].first;
+                f.state.iterationMap[10 + int(i)][20] = table[i].first;
             inverse ? f.e.applyFilter(Filter::InverseEnhancement)
                     : f.e.applyFilter(Filter::AutomaticEnhancement);
             EXPECT_EQ(f.e.state().minIterationFound, c.min);
@@ -66,8 +68,8 @@ TEST(Enhancement, ExtremesIncludeTheHiddenColumnAndRow)
     Fixture f;
     uniqueTable(f.e);
     fillMap(f.e, 50);
-    (*f.state.iterationMap)[800][5] = 1;
-    (*f.state.iterationMap)[3][600] = 100;
+    f.state.iterationMap[800][5] = 1;
+    f.state.iterationMap[3][600] = 100;
     f.e.applyFilter(Filter::AutomaticEnhancement);
     EXPECT_EQ(f.e.state().minIterationFound, 1);
     EXPECT_EQ(f.e.state().maxIterationFound, 100);
@@ -138,10 +140,10 @@ TEST(Enhancement, RecoloursThePictureOnly)
     Fixture f;
     f.e.renderOrStop();
     const Bitmap backup = f.e.state().Image3;
-    const IterationMap map = *f.e.state().iterationMap;
+    const IterationMap map = f.e.state().iterationMap;
     const GradientTable table = f.e.state().gradientTable;
     f.e.applyFilter(Filter::AutomaticEnhancement);
-    EXPECT_TRUE(*f.e.state().iterationMap == map);
+    EXPECT_TRUE(f.e.state().iterationMap == map);
     EXPECT_TRUE(f.e.state().gradientTable == table);
     EXPECT_TRUE(f.e.state().Image3 == backup);
     EXPECT_FALSE(f.e.state().Image1 == backup);
@@ -168,7 +170,7 @@ TEST(Filters, DegenerateMapsEndTheFrameSoundly)
             Fixture f;
             uniqueTable(f.e);
             fillMap(f.e, lo);
-            (*f.state.iterationMap)[400][300] = hi;
+            f.state.iterationMap[400][300] = hi;
             f.e.inactiveall();
             if (which == 0)
                 f.e.applyFilter(Filter::AutomaticEnhancement);
@@ -203,9 +205,9 @@ TEST(Blurry, DocumentedCases)
             { { 400, 300, 0 }, { 399, 301, 0 } } },
         { "straight edge",
             [](IterationMap &m) {
-                for (auto &col : m)
+                for (int x = 0; x < MapWidth; ++x)
                     for (int y = 300; y < MapHeight; ++y)
-                        col[y] = 100;
+                        m[x][y] = 100;
             },
             { { 400, 299, 200 }, { 400, 300, 400 }, { 400, 298, 0 }, { 400, 301, 600 },
                 { 0, 299, 200 }, { 0, 599, 600 } } },
@@ -216,12 +218,12 @@ TEST(Blurry, DocumentedCases)
         Fixture f;
         uniqueTable(f.e);
         fillMap(f.e, 1);
-        c.setup(*f.e.state().iterationMap);
-        const IterationMap map = *f.e.state().iterationMap;
+        c.setup(f.state.iterationMap);
+        const IterationMap map = f.e.state().iterationMap;
         f.e.applyFilter(Filter::Blurry);
         for (auto [x, y, entry] : c.expect)
             EXPECT_EQ(indexOf(f.e.state().Image1.pixel(x, y)), entry) << x << "," << y;
-        EXPECT_TRUE(*f.e.state().iterationMap == map);
+        EXPECT_TRUE(f.e.state().iterationMap == map);
         EXPECT_EQ(f.e.state().log[0], "Apply Blurry");
     }
 }

@@ -19,7 +19,7 @@ TEST(Renderer, DefaultViewCounts)
 {
     Fixture f;
     render(f, 0);
-    const IterationMap &m = *f.e.state().iterationMap;
+    const IterationMap &m = f.e.state().iterationMap;
     EXPECT_EQ(m[500][300], 100); // c close to 0 never escapes
     EXPECT_EQ(m[0][600], 1); // the corner (-2.5, -1.5) escapes at once
     EXPECT_EQ(f.e.state().Image1.pixel(500, 300), f.e.state().gradientTable[600]);
@@ -31,8 +31,8 @@ TEST(Renderer, ExtendedPrecisionIsPinned)
     // Plain double arithmetic gives 59 and 92 here.
     Fixture f;
     render(f, 0);
-    EXPECT_EQ((*f.e.state().iterationMap)[118][300], 58);
-    EXPECT_EQ((*f.e.state().iterationMap)[172][300], 93);
+    EXPECT_EQ(f.e.state().iterationMap[118][300], 58);
+    EXPECT_EQ(f.e.state().iterationMap[172][300], 93);
     EXPECT_EQ(f.e.state().gradientTable[40], rgbColor(16, 16, 16));
 }
 
@@ -60,7 +60,7 @@ TEST(Renderer, RowKernelEqualsOnePointLoop)
         f.e.setView(c.view);
         f.e.setLimit(c.maxIteration + 1);
         f.e.renderOrStop();
-        const IterationMap &m = *f.e.state().iterationMap;
+        const IterationMap &m = f.e.state().iterationMap;
         double im = c.view.BottomY;
         int mismatches = 0;
         for (int r = 0; r <= 600; ++r) {
@@ -90,9 +90,9 @@ TEST(Renderer, ProgressAndLog)
     EXPECT_EQ(p[600], 100); // 100.125 rounds down
     EXPECT_EQ(f.rec.readouts[Readout::Percentage], "100");
     long long total = 0;
-    for (const auto &col : *f.e.state().iterationMap)
-        for (int v : col)
-            total += v;
+    for (int x = 0; x < MapWidth; ++x)
+        for (int y = 0; y < MapHeight; ++y)
+            total += f.e.state().iterationMap[x][y];
     EXPECT_EQ(f.rec.readouts[Readout::Iterations], std::to_string(total));
     const std::vector<std::string> want
         = { "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", "Top X :1,5", "Top Y :1,5", "Bottom X :-2,5",
@@ -129,7 +129,7 @@ TEST(Renderer, LimitOneUsesOnlyTheEnds)
     render(f, 0);
     for (int x = 0; x < 800; ++x)
         for (int y = 0; y < 600; ++y) {
-            const int j = (*f.e.state().iterationMap)[x][y];
+            const int j = f.e.state().iterationMap[x][y];
             ASSERT_TRUE(j == 1 || j == 2);
             const TColor c = f.e.state().Image1.pixel(x, y);
             ASSERT_TRUE(c == f.e.state().gradientTable[0] || c == f.e.state().gradientTable[600]);
@@ -141,8 +141,8 @@ TEST(Renderer, ExtraColumnAndRowAreInTheMapOnly)
     Fixture f;
     render(f, 0);
     // Column 800 is real part TopX (up to the last bits), row 600 imaginary part BottomY.
-    EXPECT_EQ((*f.e.state().iterationMap)[800][600], 1);
-    EXPECT_GT((*f.e.state().iterationMap)[400][600], 0);
+    EXPECT_EQ(f.e.state().iterationMap[800][600], 1);
+    EXPECT_GT(f.e.state().iterationMap[400][600], 0);
     EXPECT_EQ(f.e.state().Image1.pixel(800, 300), Bitmap::InvalidColor);
 }
 

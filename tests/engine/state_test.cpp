@@ -1,6 +1,7 @@
 #include "recorder.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace zevok;
 
@@ -27,7 +28,7 @@ TEST(State, StartUpDefaults)
     for (int y = 0; y < 600; y += 37)
         for (int x = 0; x < 800; x += 41)
             ASSERT_EQ(f.e.state().Image1.pixel(x, y), rgbColor(255, 255, 255));
-    EXPECT_EQ((*f.e.state().iterationMap)[400][300], 0);
+    EXPECT_EQ(f.e.state().iterationMap[400][300], 0);
 }
 
 TEST(State, DefaultViews)
@@ -59,18 +60,18 @@ TEST(State, LoadParametersPutsBackWhatWasSaved)
 {
     Fixture f;
     f.e.setNextView({ 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 });
-    (*f.state.iterationMap)[3][4] = 17;
+    f.state.iterationMap[3][4] = 17;
     f.e.save_parameters();
     const TIterationWindow t = f.e.state().thisIteration, n = f.e.state().nextIteration;
-    const IterationMap m = *f.e.state().iterationMap;
+    const IterationMap m = f.e.state().iterationMap;
     f.e.setView({ 9, 8, 7, 6, 5, 4 });
     f.e.setNextView({ 3, 2, 1, 0, -1, -2 });
-    (*f.state.iterationMap)[3][4] = 99;
-    (*f.state.iterationMap)[800][600] = 5;
+    f.state.iterationMap[3][4] = 99;
+    f.state.iterationMap[800][600] = 5;
     f.e.load_parameters();
     EXPECT_EQ(f.e.state().thisIteration, t);
     EXPECT_EQ(f.e.state().nextIteration, n);
-    EXPECT_EQ(*f.e.state().iterationMap, m);
+    EXPECT_EQ(f.e.state().iterationMap, m);
 }
 
 TEST(State, ClearNextIteration)
@@ -93,6 +94,40 @@ TEST(State, LogEntryLines)
     EXPECT_EQ(f.e.state().log[0], "Top X :1.5");
     EXPECT_EQ(f.e.state().log[5], "P/V acc. Y:0.005");
     EXPECT_EQ(f.e.state().log[6], std::string(37, '-'));
+}
+
+// The map is read as [x][y] but held row by row, and a blank map is copied without being
+// written: each way a cell can change must show in reads, copies and comparisons.
+TEST(State, IterationMapCellsCopiesAndBlankMaps)
+{
+    IterationMap a;
+    EXPECT_EQ(std::as_const(a)[800][600], 0);
+    EXPECT_TRUE(a == IterationMap {});
+    a[800][3] = 7;
+    a.row(600)[5] = 9;
+    EXPECT_EQ(std::as_const(a).row(3)[800], 7); // column 800 of row 3
+    EXPECT_EQ(std::as_const(a)[5][600], 9);
+    EXPECT_FALSE(a == IterationMap {});
+
+    IterationMap b = a; // a written map is copied whole
+    EXPECT_TRUE(b == a);
+    b[0][0] = 1;
+    EXPECT_FALSE(b == a);
+    EXPECT_EQ(std::as_const(a)[0][0], 0);
+
+    b = IterationMap {}; // a blank map copied over a written one zeroes it
+    EXPECT_EQ(std::as_const(b)[800][3], 0);
+    EXPECT_EQ(std::as_const(b)[5][600], 0);
+    EXPECT_TRUE(b == IterationMap {});
+    b[400][300] = 5; // and it can be written again
+    IterationMap c;
+    c = b;
+    EXPECT_EQ(std::as_const(c)[400][300], 5);
+
+    // A map zeroed by hand equals a blank one.
+    a[800][3] = 0;
+    a.row(600)[5] = 0;
+    EXPECT_TRUE(a == IterationMap {});
 }
 
 } // namespace

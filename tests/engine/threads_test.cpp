@@ -39,7 +39,7 @@ RenderResult render(
     if (atPump)
         f.onPump = [&f, atPump](int n) { atPump(f, n); };
     f.e.renderOrStop();
-    return { f.e.state().Image1, *f.e.state().iterationMap, f.e.state().log,
+    return { f.e.state().Image1, f.e.state().iterationMap, f.e.state().log,
         f.rec.readouts[Readout::Percentage], f.rec.readouts[Readout::Iterations] };
 }
 

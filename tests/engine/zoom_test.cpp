@@ -151,8 +151,7 @@ TEST(Zoom, Readouts)
     EXPECT_EQ(f.rec.panels[StatusPanel::Position], "(-3,900)");
     EXPECT_EQ(f.rec.panels[StatusPanel::Colour], "RGB: (255,255,255)");
     f.e.trackPointer(800, 600); // inside the map, outside the picture
-    EXPECT_EQ(
-        f.rec.panels[StatusPanel::Count], std::to_string((*f.e.state().iterationMap)[800][600]));
+    EXPECT_EQ(f.rec.panels[StatusPanel::Count], std::to_string(f.e.state().iterationMap[800][600]));
 }
 
 } // namespace

@@ -118,7 +118,7 @@ private slots:
     void iterateRendersTheDefaultView()
     {
         click("Button1");
-        QCOMPARE((*w->explorer().state().iterationMap)[500][300], 100);
+        QCOMPARE(w->explorer().state().iterationMap[500][300], 100);
         QCOMPARE(text("LabeledEdit1"), QString("100"));
         QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 100);
         QCOMPARE(panel(1), QString("Idle"));
@@ -162,7 +162,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QCOMPARE((*w->explorer().state().iterationMap)[500][300], 100);
+        QCOMPARE(w->explorer().state().iterationMap[500][300], 100);
 
         const zevok::Bitmap rendered = w->explorer().state().Image1;
         actAtPump(20, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
@@ -208,7 +208,7 @@ private slots:
         click("Button1");
         QCOMPARE(captionDuring, QString("&Stop"));
         QVERIFY(w->explorer().state().Image1 == zevok::Bitmap(800, 600));
-        QVERIFY(*w->explorer().state().iterationMap == zevok::IterationMap {});
+        QVERIFY(w->explorer().state().iterationMap == zevok::IterationMap {});
         QCOMPARE(text("LabeledEdit1"), QString("Process Stopped"));
         QCOMPARE(text("LabeledEdit2"), QString("Process Stopped"));
         QCOMPARE(child<QProgressBar>("ProgressBar1")->value(), 0);
@@ -472,7 +472,7 @@ private slots:
         });
         click("Button1");
         QVERIFY(visibleAfterExit);
-        QCOMPARE((*w->explorer().state().iterationMap)[500][300], 100); // the render ran to its end
+        QCOMPARE(w->explorer().state().iterationMap[500][300], 100); // the render ran to its end
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
     }
