@@ -138,6 +138,17 @@ namespace {
 
 std::optional<WriteFailure> writeFileAtomically(const std::string &name, std::string_view data)
 {
+    bool given = false;
+    return writeFileAtomically(name, [&]() -> std::string_view {
+        if (given)
+            return {};
+        given = true;
+        return data;
+    });
+}
+
+std::optional<WriteFailure> writeFileAtomically(const std::string &name, const FilePieces &next)
+{
     using Stage = WriteFailure::Stage;
     if (name.empty())
         return WriteFailure { Stage::Create, std::strerror(ENOENT) };
@@ -193,17 +204,19 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &name, std::st
         ::unlink(tmp.c_str());
         return WriteFailure { stage, std::strerror(err) };
     };
-    const char *p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(Stage::Write, errno);
+    for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+        const char *p = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(Stage::Write, errno);
+            }
+            p += n;
+            left -= std::size_t(n);
         }
-        p += n;
-        left -= std::size_t(n);
     }
     if (exists)
         (void)!::fchown(fd, st.st_uid, st.st_gid); // where the process may: else its own
@@ -219,7 +232,18 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &name, std::st
 
 void writeFileOrThrow(const std::string &path, std::string_view data)
 {
-    if (auto f = writeFileAtomically(path, data)) {
+    bool given = false;
+    writeFileOrThrow(path, [&]() -> std::string_view {
+        if (given)
+            return {};
+        given = true;
+        return data;
+    });
+}
+
+void writeFileOrThrow(const std::string &path, const FilePieces &next)
+{
+    if (auto f = writeFileAtomically(path, next)) {
         if (f->stage == WriteFailure::Stage::Write)
             throw PlatformError("Stream write error");
         throw PlatformError("Cannot create file \"" + path + "\". " + f->reason);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,15 @@ struct WriteFailure {
 // - The folder is synced after the rename, so the new file survives a power loss.
 std::optional<WriteFailure> writeFileAtomically(const std::string &path, std::string_view data);
 
+// The next piece of a file that is written piece by piece, so that a large file need not be
+// built whole in memory first; an empty piece ends the file.
+using FilePieces = std::function<std::string_view()>;
+std::optional<WriteFailure> writeFileAtomically(const std::string &path, const FilePieces &next);
+
 // The same, with the platform's messages: "Cannot create file "<path>". <reason>" or
 // "Stream write error", thrown as PlatformError.
 void writeFileOrThrow(const std::string &path, std::string_view data);
+void writeFileOrThrow(const std::string &path, const FilePieces &next);
 
 // The largest file that is read whole: a fractal file is about 25 KB.
 constexpr std::size_t MaxReadSize = std::size_t(16) << 20;

@@ -2,8 +2,10 @@
 #include "bmp.h"
 #include "error.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace zevok;
@@ -89,6 +91,57 @@ TEST(AtomicFile, FailuresLeaveTheOldFile)
     const std::string missing = (d.path / "no" / "such" / "x.bmp").string();
     EXPECT_THROW(writeFileOrThrow(missing, "x"), PlatformError);
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// The file is written a few rows at a time: its bytes are those of the whole encoding for
+// heights below, at and beyond a multiple of the rows written at once.
+TEST(Bmp, SavedPieceByPieceAsEncodedWhole)
+{
+    TempDir d;
+    for (int height : { 1, 15, 16, 17, 37, 600 }) {
+        SCOPED_TRACE(height);
+        Bitmap b(7, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 7; ++x)
+                b.setPixel(x, y, rgbColor(x * 30, y & 0xFF, (x + y) & 0xFF));
+        const std::string target = (d.path / "p.bmp").string();
+        saveBmp(b, target);
+        EXPECT_EQ(readFileBounded(target).data, encodeBmp(b));
+    }
+}
+
+// A write that fails part way (here at a file size limit, as at a full disk) stops asking for
+// pieces and leaves the old file and no temporary file; an empty file is a file too.
+TEST(AtomicFile, AWriteFailingPartWayLeavesTheOldFile)
+{
+    TempDir d;
+    const std::string target = (d.path / "a.bmp").string();
+    writeFileOrThrow(target, "old");
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 256 << 10;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int asked = 0;
+    const std::string piece(64 << 10, 'x');
+    std::string message;
+    try {
+        writeFileOrThrow(target, [&]() -> std::string_view {
+            return ++asked <= 16 ? std::string_view(piece) : std::string_view();
+        });
+    } catch (const PlatformError &e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_LE(asked, 5);
+    EXPECT_EQ(readFileBounded(target).data, "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator {}), 1);
+
+    writeFileOrThrow(target, [] { return std::string_view(); });
+    EXPECT_EQ(readFileBounded(target).data, "");
 }
 
 } // namespace
