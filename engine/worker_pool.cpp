@@ -21,21 +21,11 @@ void WorkerPool::Crew::wait()
 
 WorkerPool &WorkerPool::shared()
 {
-    static WorkerPool pool;
-    return pool;
-}
-
-WorkerPool::~WorkerPool()
-{
-    for (auto &w : all) {
-        {
-            std::lock_guard lock(w->m);
-            w->quit = true;
-        }
-        w->cv.notify_one();
-    }
-    for (auto &w : all)
-        w->thread.join();
+    // Never destroyed: at exit the sleeping threads end with the process. Ending them one by
+    // one would release each thread's stack, and on a virtual machine every release flushes the
+    // TLB of every CPU: milliseconds for a process that renders once.
+    static WorkerPool *pool = new WorkerPool;
+    return *pool;
 }
 
 WorkerPool::Crew WorkerPool::run(int count, const std::function<void()> &task)
@@ -80,9 +70,7 @@ void WorkerPool::loop(Worker &w)
         std::shared_ptr<Crew::State> crew;
         {
             std::unique_lock lock(w.m);
-            w.cv.wait(lock, [&] { return w.quit || w.task; });
-            if (w.quit)
-                return;
+            w.cv.wait(lock, [&] { return bool(w.task); });
             task = std::move(w.task);
             w.task = nullptr;
             crew = std::move(w.crew);

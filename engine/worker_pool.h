@@ -38,7 +38,6 @@ public:
     };
 
     static WorkerPool &shared();
-    ~WorkerPool();
 
     // Runs task on `count` threads; fewer when the system refuses to start more (the caller
     // does the work of those missing).
@@ -51,8 +50,8 @@ private:
         std::condition_variable cv;
         std::function<void()> task;
         std::shared_ptr<Crew::State> crew;
-        bool quit = false;
     };
+    WorkerPool() = default;
     void loop(Worker &w);
 
     std::mutex m;

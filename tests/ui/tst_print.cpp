@@ -85,6 +85,17 @@ class tst_print : public QObject {
         return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit
             && p.exitCode() == 0;
     }
+    // The scheduler may still be starting (lpstat -r answers before it takes requests on a busy
+    // machine): the request is tried again, 10 s at most.
+    bool runUntilDone(const QString &program, const QStringList &args)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (run(program, args))
+                return true;
+            QTest::qSleep(50);
+        }
+        return false;
+    }
     // The newest job file the scheduler holds and the control file that describes it.
     QByteArray newestJob(const char *prefix)
     {
@@ -149,12 +160,12 @@ private slots:
             p.write(ppd(dpi));
             p.close();
             const QString q = QString("zq%1").arg(dpi);
-            QVERIFY2(run(admin,
+            QVERIFY2(runUntilDone(admin,
                          { "-h", dir.filePath("cups.sock"), "-p", q, "-v", "file:///dev/null", "-P",
                              p.fileName(), "-E" }),
                 "lpadmin could not add the queue");
             // Held: the job stays in the spool as the program sent it.
-            QVERIFY(run(disable, { "-h", dir.filePath("cups.sock"), q }));
+            QVERIFY(runUntilDone(disable, { "-h", dir.filePath("cups.sock"), q }));
         }
         ready = true;
     }

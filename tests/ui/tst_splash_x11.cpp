@@ -38,19 +38,6 @@ private slots:
         const xcb_atom_t atom = a->atom;
         std::free(a);
 
-        // Owned by a main window not shown yet, as at start-up.
-        QWidget owner;
-        TForm4 splash(&owner);
-        splash.TimerOn();
-        splash.show();
-        QList<std::int64_t> seen;
-        // Read after every event: each tick of the fade is an event of its own.
-        for (int i = 0; i < 100000 && !splash.spusti(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const std::int64_t v = opacityOf(c, xcb_window_t(splash.winId()), atom);
-            if (v >= 0 && (seen.isEmpty() || seen.last() != v))
-                seen << v;
-        }
         QList<std::int64_t> designed;
         const auto cardinal
             = [](int step) { return std::int64_t(std::llround(step / 255.0 * 0xFFFFFFFFu)); };
@@ -60,6 +47,36 @@ private slots:
         for (int s = 255; s > 0; s -= 30)
             designed << cardinal(s);
         designed << cardinal(0);
+
+        // Owned by a main window not shown yet, as at start-up.
+        QWidget owner;
+        TForm4 splash(&owner);
+        splash.show();
+        const xcb_window_t window = xcb_window_t(splash.winId());
+        // The value the server holds, once it is the one expected: the program's request
+        // arrives over another connection, so it may come a little after our read.
+        const auto settle = [&](std::int64_t want) {
+            std::int64_t v = opacityOf(c, window, atom);
+            for (int i = 0; i < 500 && v != want; ++i) {
+                QTest::qSleep(1);
+                v = opacityOf(c, window, atom);
+            }
+            return v;
+        };
+        for (int i = 0; i < 100 && opacityOf(c, window, atom) < 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QList<std::int64_t> seen { settle(designed[0]) };
+        // The ticks are run by hand and no event is processed in between: only the splash's
+        // own sending can bring each step to the server, as the compositor needs it.
+        for (int tick = 0; tick < 40 && !splash.spusti(); ++tick) {
+            if (splash.holding)
+                splash.Timer2Timer(); // the end of the hold
+            splash.Timer1Timer();
+            if (seen.size() < designed.size())
+                seen << settle(designed[seen.size()]);
+        }
+        splash.TimerOff();
+        QVERIFY(splash.spusti());
         xcb_disconnect(c);
         QCOMPARE(seen, designed);
     }
