@@ -1,9 +1,9 @@
 #pragma once
 
+#include "page_buffer.h"
 #include "types.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace zevok {
 
@@ -23,28 +23,28 @@ public:
     void setPixel(int x, int y, TColor c)
     {
         if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
-            px[std::size_t(y) * w + x] = toNative(c);
+            pixels()[std::size_t(y) * w + x] = toNative(c);
     }
     // Outside the bitmap the invalid colour, whose three channels read 255.
     TColor pixel(int x, int y) const
     {
         if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
-            return fromNative(px[std::size_t(y) * w + x]);
+            return fromNative(pixels()[std::size_t(y) * w + x]);
         return InvalidColor;
     }
     // Inverts the colour channels of one pixel: a not-xor with the black pen.
     void invertPixel(int x, int y)
     {
         if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
-            px[std::size_t(y) * w + x] ^= 0x00FFFFFF;
+            pixels()[std::size_t(y) * w + x] ^= 0x00FFFFFF;
     }
     void fill(TColor c);
     void copyFrom(const Bitmap &other);
 
-    std::uint32_t *row(int y) { return px.data() + std::size_t(y) * w; }
-    const std::uint32_t *row(int y) const { return px.data() + std::size_t(y) * w; }
-    const std::uint32_t *data() const { return px.data(); }
-    bool operator==(const Bitmap &) const = default;
+    std::uint32_t *row(int y) { return pixels() + std::size_t(y) * w; }
+    const std::uint32_t *row(int y) const { return pixels() + std::size_t(y) * w; }
+    const std::uint32_t *data() const { return pixels(); }
+    bool operator==(const Bitmap &other) const;
 
     static std::uint32_t toNative(TColor c)
     {
@@ -56,9 +56,12 @@ public:
     }
 
 private:
+    std::uint32_t *pixels() { return static_cast<std::uint32_t *>(px.data()); }
+    const std::uint32_t *pixels() const { return static_cast<const std::uint32_t *>(px.data()); }
+
     int w;
     int h;
-    std::vector<std::uint32_t> px;
+    PageBuffer px;
 };
 
 } // namespace zevok

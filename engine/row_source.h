@@ -1,6 +1,7 @@
 #pragma once
 
 #include "escape.h"
+#include "page_buffer.h"
 #include "types.h"
 #include "worker_pool.h"
 
@@ -8,6 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <optional>
+#include <type_traits>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -59,7 +63,10 @@ public:
             // A slot for every row: the rows inside the set cost many times the others, and a
             // shallower ring leaves threads idle behind a slow row (2 MB for a whole render).
             ringSize = rows;
-            ring = std::make_unique<Slot[]>(std::size_t(ringSize));
+            ringMemory.emplace(sizeof(Slot) * std::size_t(ringSize));
+            ring = static_cast<Slot *>(ringMemory->data());
+            for (int i = 0; i < ringSize; ++i)
+                new (&ring[i]) Slot;
             workers = WorkerPool::shared().run(n - 1, [this] { work(); });
         }
     }
@@ -165,7 +172,9 @@ private:
     std::array<double, MapHeight> im;
     std::array<std::int32_t, MapWidth> own;
 
-    std::unique_ptr<Slot[]> ring;
+    static_assert(std::is_trivially_destructible_v<Slot>); // the ring's memory just goes
+    std::optional<PageBuffer> ringMemory;
+    Slot *ring = nullptr;
     int ringSize = 0;
     WorkerPool::Crew workers; // back to the pool when the render ends
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
