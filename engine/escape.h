@@ -248,7 +248,7 @@ int secondPass(const double *re, const OrbitState *from, int n, double im, int m
 template <int Power> constexpr int repeatStart(int maxIteration)
 {
     if constexpr (Power == 2)
-        return maxIteration >= 200 ? 64 : 0;
+        return maxIteration >= 200 ? 48 : 0;
     else
         return maxIteration >= 64 ? 16 : 0;
 }
