@@ -130,4 +130,37 @@ TEST(State, IterationMapCellsCopiesAndBlankMaps)
     EXPECT_TRUE(a == IterationMap {});
 }
 
+// The large surfaces' memory: zeroed, writable to its last byte, and copied deeply, for sizes
+// on both sides of where a buffer gets a mapping of its own and beyond one huge page.
+TEST(State, PageBuffersOfEverySize)
+{
+    const std::size_t sizes[] = { 0, 100, (1 << 20) - 1, 1 << 20, (3 << 20) + 5 };
+    for (std::size_t n : sizes) {
+        SCOPED_TRACE(n);
+        PageBuffer a(n);
+        ASSERT_EQ(a.size(), n);
+        auto *bytes = static_cast<unsigned char *>(a.data());
+        std::size_t nonZero = 0;
+        for (std::size_t i = 0; i < n; i += 4093)
+            nonZero += bytes[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        if (n == 0)
+            continue;
+        bytes[0] = 1;
+        bytes[n - 1] = 2;
+        PageBuffer b(a);
+        auto *copy = static_cast<unsigned char *>(b.data());
+        EXPECT_EQ(copy[0], 1);
+        EXPECT_EQ(copy[n - 1], 2);
+        copy[0] = 3;
+        EXPECT_EQ(bytes[0], 1); // a copy of its own
+        for (std::size_t other : sizes) {
+            PageBuffer c(other);
+            c = a;
+            ASSERT_EQ(c.size(), n);
+            EXPECT_EQ(static_cast<unsigned char *>(c.data())[n - 1], 2);
+        }
+    }
+}
+
 } // namespace
