@@ -79,7 +79,6 @@ struct Options {
 
 bool parseView(std::string_view text, TIterationWindow &v)
 {
-    double *fields[6] = { &v.TopX, &v.BottomX, &v.TopY, &v.BottomY, &v.dx, &v.dy };
     for (int i = 0; i < 6; ++i) {
         const std::size_t comma = i < 5 ? text.find(',') : text.size();
         if (comma == std::string_view::npos)
@@ -90,7 +89,7 @@ bool parseView(std::string_view text, TIterationWindow &v)
         const double d = double(r.value);
         if (__builtin_isinf(d))
             return false;
-        *fields[i] = d;
+        v.*WindowFields[i] = d;
         text.remove_prefix(i < 5 ? comma + 1 : comma);
     }
     return text.empty();
@@ -230,16 +229,14 @@ public:
 
 void printInfo(const FractalDocument &d)
 {
-    const char *keys[6] = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
     std::printf("Index=%d\n", d.functionIndex);
     const std::pair<const char *, const TIterationWindow *> views[2]
         = { { "ValuesThisIteration", &d.thisIteration },
               { "ValuesNextIteration", &d.nextIteration } };
-    for (const auto &[section, w] : views) {
-        const double v[6] = { w->TopX, w->BottomX, w->TopY, w->BottomY, w->dx, w->dy };
+    for (const auto &[section, w] : views)
         for (int i = 0; i < 6; ++i)
-            std::printf("%s.%s=%s\n", section, keys[i], formatFloat(v[i], '.').c_str());
-    }
+            std::printf("%s.%s=%s\n", section, WindowFieldNames[i],
+                formatFloat(w->*WindowFields[i], '.').c_str());
     std::printf("Count=%d\n", d.maxIteration);
     for (int i = 0; i < GradientSize; ++i) {
         const TColor c = d.gradientTable[i];

@@ -44,7 +44,7 @@ void Explorer::resetView() { chooseFunction(functionIndex); }
 
 void Explorer::chooseFunction(int index)
 {
-    functionIndex = index == 0 || index == 1 ? index : -1;
+    functionIndex = functionOrNone(index);
     if (auto view = defaultView(functionIndex))
         thisIteration = *view;
     clearnextIteration();

@@ -64,7 +64,7 @@ void Explorer::applyDocument(const FractalDocument &d)
 
 void Explorer::setFunction(int index)
 {
-    functionIndex = index == 0 || index == 1 ? index : -1;
+    functionIndex = functionOrNone(index);
     controls.showFunction(functionIndex);
 }
 
@@ -79,12 +79,10 @@ std::string Explorer::floatText(double v) { return formatFloat(v, controls.decim
 void Explorer::update_sheet()
 {
     const TIterationWindow *views[2] = { &thisIteration, &nextIteration };
-    for (ViewGroup group : { ViewGroup::This, ViewGroup::Next }) {
-        const TIterationWindow &v = *views[int(group)];
-        const double values[6] = { v.TopX, v.BottomX, v.TopY, v.BottomY, v.dx, v.dy };
+    for (ViewGroup group : { ViewGroup::This, ViewGroup::Next })
         for (int i = 0; i < 6; ++i)
-            controls.setViewField(group, ViewField(i), floatText(values[i]));
-    }
+            controls.setViewField(
+                group, ViewField(i), floatText(views[int(group)]->*WindowFields[i]));
     controls.setLimit(maxIteration + 1);
 }
 

@@ -9,7 +9,6 @@
 #include "types.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>

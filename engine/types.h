@@ -38,6 +38,16 @@ struct TIterationWindow {
     bool operator==(const TIterationWindow &) const = default;
 };
 
+// The six fields of a view and their names in the fractal file, in the file's order.
+inline constexpr double TIterationWindow::*WindowFields[6]
+    = { &TIterationWindow::TopX, &TIterationWindow::BottomX, &TIterationWindow::TopY,
+          &TIterationWindow::BottomY, &TIterationWindow::dx, &TIterationWindow::dy };
+inline constexpr const char *WindowFieldNames[6]
+    = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
+
+// A function item: 0 (z^2), 1 (z^4), or -1 for none, which any other index means.
+constexpr int functionOrNone(int index) { return index == 0 || index == 1 ? index : -1; }
+
 using GradientTable = std::array<TColor, GradientSize>;
 
 constexpr TColor rgbColor(int red, int green, int blue)

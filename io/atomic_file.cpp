@@ -230,24 +230,25 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &name, const F
     return std::nullopt;
 }
 
-void writeFileOrThrow(const std::string &path, std::string_view data)
-{
-    bool given = false;
-    writeFileOrThrow(path, [&]() -> std::string_view {
-        if (given)
-            return {};
-        given = true;
-        return data;
-    });
-}
-
-void writeFileOrThrow(const std::string &path, const FilePieces &next)
-{
-    if (auto f = writeFileAtomically(path, next)) {
+namespace {
+    void throwIfFailed(const std::string &path, const std::optional<WriteFailure> &f)
+    {
+        if (!f)
+            return;
         if (f->stage == WriteFailure::Stage::Write)
             throw PlatformError("Stream write error");
         throw PlatformError("Cannot create file \"" + path + "\". " + f->reason);
     }
+} // namespace
+
+void writeFileOrThrow(const std::string &path, std::string_view data)
+{
+    throwIfFailed(path, writeFileAtomically(path, data));
+}
+
+void writeFileOrThrow(const std::string &path, const FilePieces &next)
+{
+    throwIfFailed(path, writeFileAtomically(path, next));
 }
 
 FileRead readFileBounded(const std::string &path, std::size_t limit)

@@ -11,14 +11,6 @@ namespace zevok {
 
 namespace {
 
-    const char *const ViewKeys[6] = { "TopX", "BottomX", "TopY", "BottomY", "dx", "dy" };
-
-    double *fields(TIterationWindow &w, int i)
-    {
-        double *f[6] = { &w.TopX, &w.BottomX, &w.TopY, &w.BottomY, &w.dx, &w.dy };
-        return f[i];
-    }
-
     const char Channels[3] = { 'R', 'G', 'B' };
 
     // "Iteraion" is the section name the fractal files are stored with.
@@ -29,12 +21,13 @@ namespace {
 std::string fractalFileText(const FractalDocument &d, const std::string &existing, char sep)
 {
     IniFile ini(existing);
-    TIterationWindow views[2] = { d.thisIteration, d.nextIteration };
     ini.write("Function", "Index", std::to_string(d.functionIndex));
     for (int i = 0; i < 6; ++i)
-        ini.write("ValuesThisIteration", ViewKeys[i], formatFloat(*fields(views[0], i), sep));
+        ini.write("ValuesThisIteration", WindowFieldNames[i],
+            formatFloat(d.thisIteration.*WindowFields[i], sep));
     for (int i = 0; i < 6; ++i)
-        ini.write("ValuesNextIteration", ViewKeys[i], formatFloat(*fields(views[1], i), sep));
+        ini.write("ValuesNextIteration", WindowFieldNames[i],
+            formatFloat(d.nextIteration.*WindowFields[i], sep));
     ini.write(LimitSection, "Count", std::to_string(d.maxIteration));
     for (int i = 0; i < GradientSize; ++i) {
         const TColor c = d.gradientTable[i];
@@ -61,11 +54,13 @@ FractalDocument loadFractalText(const std::string &text, char sep)
     const IniFile ini(text);
     FractalDocument d;
     const int index = readInteger(ini, "Function", "Index", 0);
-    d.functionIndex = index == 0 || index == 1 ? index : -1;
+    d.functionIndex = functionOrNone(index);
     for (int i = 0; i < 6; ++i)
-        *fields(d.thisIteration, i) = readFloat(ini, "ValuesThisIteration", ViewKeys[i], 0, sep);
+        d.thisIteration.*WindowFields[i]
+            = readFloat(ini, "ValuesThisIteration", WindowFieldNames[i], 0, sep);
     for (int i = 0; i < 6; ++i)
-        *fields(d.nextIteration, i) = readFloat(ini, "ValuesNextIteration", ViewKeys[i], 0, sep);
+        d.nextIteration.*WindowFields[i]
+            = readFloat(ini, "ValuesNextIteration", WindowFieldNames[i], 0, sep);
     // A hand-edited limit is brought within 1..599 as the spin edit would bring it, so the
     // colour mapping never divides by zero.
     const int count = readInteger(ini, LimitSection, "Count", 99);
