@@ -256,19 +256,71 @@ template <int Power> constexpr int repeatStart(int maxIteration)
 // How many of a row's points that go on the look is tried on first.
 constexpr int ProbePoints = 32;
 
-// Counts of one row: those of escapeCount, bit for bit. Points that have made `start` steps
-// without escaping are looked at again for a repeating orbit; the others never pay for it.
+// Whether row im can hold a point of the region knownInside takes: a row that cannot pays
+// nothing for the test.
+template <int Power> inline bool rowMeetsInterior(double im)
+{
+    const double a = im < 0 ? -im : im;
+    if constexpr (Power == 2)
+        return a < 0.65; // the cardioid's highest point is 3 sqrt(3) / 8 = 0.6495...
+    else
+        return a < 0.47;
+}
+
+// Points whose orbit of 0 is attracted to a fixed point (z^2: the main cardioid) or to a cycle of
+// two (z^2: the disc around -1). Such an orbit stays well inside the set: the escape test never
+// passes however long it goes on, so the count is maxIteration + 1, as the one-point loop finds.
+// The regions are taken a little smaller than they are (by a part in a million of the distance
+// to the cardioid's cusp or to the disc's centre), which keeps points the rounding of the test
+// could misplace, and the slow orbits next to the boundary, with the loop.
+// z^4: the disc |c| < 0.47. For |c| < 0.4724 = (3/4) 4^(-1/3), Rouche's theorem gives
+// z - z^4 = c one root with |z| < 4^(-1/3), a fixed point with multiplier |4 z^3| < 1.
+template <int Power> inline bool knownInside(double re, double im)
+{
+    if constexpr (Power == 2) {
+        constexpr double Grow = 1 + 0x1p-20;
+        const double a = (re - 0.25) * Grow, b = im * Grow;
+        const double q = a * a + b * b;
+        if (q * (q + a) < 0.25 * b * b)
+            return true;
+        const double u = (re + 1) * Grow;
+        return u * u + b * b < 0.0625;
+    } else {
+        return re * re + im * im < 0.47 * 0.47;
+    }
+}
+
+// Counts of one row: those of escapeCount, bit for bit. Points inside the regions of knownInside
+// take maxIteration + 1 at once. Points that have made `start` steps without escaping are looked
+// at again for a repeating orbit; the others never pay for it.
 template <int Power>
 void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_t *counts)
 {
+    if (n > MapWidth)
+        n = MapWidth;
+    OrbitState open[MapWidth]; // the points left to iterate, from z = 0
+    const OrbitState *from = nullptr;
+    if (rowMeetsInterior<Power>(im)) {
+        int k = 0;
+        for (int c = 0; c < n; ++c) {
+            if (knownInside<Power>(re[c], im))
+                counts[c] = maxIteration + 1;
+            else
+                open[k++] = { 0, 0, c };
+        }
+        if (k < n) {
+            from = open;
+            n = k;
+        }
+    }
     int laterCount = 0;
     const int start = repeatStart<Power>(maxIteration);
     if (start == 0) {
-        firstPass<Power>(re, n, im, maxIteration, counts, nullptr, laterCount);
+        firstPass<Power>(re, n, im, maxIteration, counts, nullptr, laterCount, from);
         return;
     }
     OrbitState later[MapWidth];
-    firstPass<Power>(re, n < MapWidth ? n : MapWidth, im, start - 1, counts, later, laterCount);
+    firstPass<Power>(re, n, im, start - 1, counts, later, laterCount, from);
     // The row's first points that go on tell whether looking pays: where none of them repeats
     // (the boundary), the others go on without the look, as fast as the first pass. The counts
     // are the same either way.

@@ -3,6 +3,8 @@
 #include "escape.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace zevok;
@@ -51,6 +53,14 @@ const View Views[] = {
     { "x4 boundary", 4, -0.9, 0.3, 0.0005, 0.0005 },
     { "x2 deep zoom", 2, -0.743643887037151, 0.131825904205330, 5e-15, 5e-15 },
     { "x4 deep zoom", 4, -0.62, 0.66, 1e-13, 1e-13 },
+    // Where the regions taken as inside at once meet the rest of the set, and escape times run
+    // long on the outside: the cardioid's cusp, its edge, its neck with the disc, the
+    // disc's far end, and the z^4 disc's edge.
+    { "x2 cusp", 2, 0.25 - 400 * 1e-6, -300 * 1e-6, 1e-6, 1e-6 },
+    { "x2 cardioid edge", 2, 0.3722, 0.1919, 5e-6, 5e-6 },
+    { "x2 neck", 2, -0.75 - 400 * 2e-5, -300 * 2e-5, 2e-5, 2e-5 },
+    { "x2 disc edge", 2, -1.25 - 400 * 2e-5, -300 * 2e-5, 2e-5, 2e-5 },
+    { "x4 disc edge", 4, 0.47 - 400 * 1e-5, -300 * 1e-5, 1e-5, 1e-5 },
 };
 
 // Whole rows of each view, every 23rd row and the edges, at limits on both sides of where the
@@ -71,6 +81,42 @@ TEST(Kernel, EqualsOnePointLoopOnSampledRows)
             EXPECT_EQ(bad, 0);
         }
     }
+}
+
+// The claim behind taking points as inside at once, checked where it is closest to failing:
+// points just within the edges of the regions, on all sides of them, never escape in the
+// one-point loop at the highest limit (nor, then, at any lower one).
+TEST(Kernel, PointsTakenAsInsideNeverEscape)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    int taken = 0, escaping = 0;
+    const auto check = [&](int power, double re, double im) {
+        const bool inside = power == 2 ? knownInside<2>(re, im) : knownInside<4>(re, im);
+        if (!inside)
+            return;
+        ++taken;
+        const int count = power == 2 ? escapeCount<2>(re, im, 599) : escapeCount<4>(re, im, 599);
+        escaping += count != 600;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const double t = 2 * Pi * (i + 0.5) / 2000;
+        for (double in : { 3e-6, 1e-5, 1e-4, 1e-3 }) {
+            // The cardioid c = e^(it)/2 - e^(2it)/4, drawn towards its cusp; the disc around -1
+            // of radius 1/4; the z^4 disc of radius 0.47, just within its edge.
+            const double s = 1 - in;
+            check(2, 0.25 + (std::cos(t) / 2 - std::cos(2 * t) / 4 - 0.25) * s,
+                (std::sin(t) / 2 - std::sin(2 * t) / 4) * s);
+            check(2, -1 + 0.25 * s * std::cos(t), 0.25 * s * std::sin(t));
+            check(4, 0.47 * (1 - in / 1000) * std::cos(t), 0.47 * (1 - in / 1000) * std::sin(t));
+        }
+    }
+    EXPECT_GT(taken, 20000); // all but those within the margin, near the cusp and the neck
+    EXPECT_EQ(escaping, 0);
+    // Outside the regions nothing is taken: just beyond the edges, and the set's far points.
+    for (const auto &[re, im] : { std::pair { 0.2501, 0.0 }, { -1.2501, 0.0 },
+             { 0.38, 0.0 }, { -0.75, 0.01 }, { -0.75, 0.001 } })
+        EXPECT_FALSE(knownInside<2>(re, im)) << re << ", " << im;
+    EXPECT_FALSE(knownInside<4>(0.4701, 0));
 }
 
 // Every limit the program allows, on a small patch across the boundary of each power.
