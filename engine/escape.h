@@ -2,7 +2,9 @@
 
 #include "types.h"
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace zevok {
@@ -256,6 +258,75 @@ template <int Power> constexpr int repeatStart(int maxIteration)
 // How many of a row's points that go on the look is tried on first.
 constexpr int ProbePoints = 32;
 
+// The main part of the z^4 set, where the orbit of 0 is attracted to a fixed point w: its edge
+// is c = w - w^4 with |4 w^3| = 1, that is w = r e^(i phi), r = 4^(-1/3), and
+// c = r e^(i phi) (1 - e^(3 i phi) / 4). Seen from 0 the edge has one radius per angle: least,
+// (3/4) r = 0.4724, at the three cusps (angles 0 and +-2pi/3) and rising to (5/4) r = 0.7874
+// half-way between them. The table holds the radius at angles from a cusp of 0 to pi/3 in
+// equal steps; between them the line from one to the next is taken, a part in a million
+// short. That line lies within the edge because the radius is concave in the angle there
+// (it rises ever more slowly from the cusp to the middle; the tests check the edge itself).
+class FourthPowerInterior {
+public:
+    static constexpr int Steps = 1024;
+    static constexpr double Pi = 3.14159265358979323846;
+    static constexpr double Inner = 0.47 * 0.47; // a disc within every radius
+    static constexpr double Outer = 0.7875 * 0.7875; // a disc around the whole part
+
+    static const FourthPowerInterior &get()
+    {
+        static const FourthPowerInterior table;
+        return table;
+    }
+
+    bool contains(double re, double im) const
+    {
+        const double r2 = re * re + im * im;
+        if (r2 < Inner)
+            return true;
+        if (r2 >= Outer)
+            return false;
+        // The part is symmetric under conjugation and under turns of 2pi/3.
+        double a = std::atan2(im < 0 ? -im : im, re); // 0..pi
+        if (a > 2 * Pi / 3)
+            a -= 2 * Pi / 3;
+        const double fromCusp = a < Pi / 3 ? a : 2 * Pi / 3 - a;
+        const double t = fromCusp * (Steps / (Pi / 3));
+        int k = int(t);
+        k = k < 0 ? 0 : k >= Steps ? Steps - 1 : k;
+        double f = t - k;
+        f = f < 0 ? 0 : f > 1 ? 1 : f;
+        const double lo = radius[std::size_t(k)], hi = radius[std::size_t(k) + 1];
+        const double edge = (lo + (hi - lo) * f) * (1 - 1e-6);
+        return r2 < edge * edge;
+    }
+
+private:
+    FourthPowerInterior()
+    {
+        const double r = std::cbrt(0.25);
+        // The edge point at phi: its angle seen from 0, and its radius; both rise with phi
+        // from the cusp (phi = 0) to the middle (phi = pi/3).
+        const auto angle = [](double phi) {
+            return phi + std::atan2(-std::sin(3 * phi) / 4, 1 - std::cos(3 * phi) / 4);
+        };
+        const auto radiusAt = [r](double phi) {
+            return r * std::sqrt(1 - std::cos(3 * phi) / 2 + 1.0 / 16);
+        };
+        for (int k = 0; k <= Steps; ++k) {
+            const double want = k * (Pi / 3) / Steps;
+            double lo = 0, hi = Pi / 3; // angle(lo) <= want
+            for (int i = 0; i < 100; ++i) {
+                const double mid = (lo + hi) / 2;
+                (angle(mid) <= want ? lo : hi) = mid;
+            }
+            radius[std::size_t(k)] = radiusAt(lo);
+        }
+    }
+
+    std::array<double, Steps + 1> radius;
+};
+
 // Whether row im can hold a point of the region knownInside takes: a row that cannot pays
 // nothing for the test.
 template <int Power> inline bool rowMeetsInterior(double im)
@@ -264,21 +335,19 @@ template <int Power> inline bool rowMeetsInterior(double im)
     if constexpr (Power == 2)
         return a < 0.65; // the cardioid's highest point is 3 sqrt(3) / 8 = 0.6495...
     else
-        return a < 0.47;
+        return a < 0.7875;
 }
 
-// Points whose orbit of 0 is attracted to a fixed point (z^2: the main cardioid) or to a cycle of
-// two (z^2: the disc around -1). Such an orbit stays well inside the set: the escape test never
-// passes however long it goes on, so the count is maxIteration + 1, as the one-point loop finds.
-// The regions are taken a little smaller than they are (by a part in a million of the distance
-// to the cardioid's cusp or to the disc's centre), which keeps points the rounding of the test
-// could misplace, and the slow orbits next to the boundary, with the loop.
-// z^4: the disc |c| < 0.47. For |c| < 0.4724 = (3/4) 4^(-1/3), Rouche's theorem gives
-// z - z^4 = c one root with |z| < 4^(-1/3), a fixed point with multiplier |4 z^3| < 1.
+// Points whose orbit of 0 is attracted to a fixed point (z^2: the main cardioid; z^4: the part
+// above) or to a cycle of two (z^2: the disc around -1). Such an orbit stays well inside the set:
+// the escape test never passes however long it goes on, so the count is maxIteration + 1, as
+// the one-point loop finds. The regions are taken a little smaller than they are (by a part in
+// a million), which keeps points the rounding of the test could misplace, and the slow orbits
+// next to the edge, with the loop.
 template <int Power> inline bool knownInside(double re, double im)
 {
     if constexpr (Power == 2) {
-        constexpr double Grow = 1 + 0x1p-20;
+        constexpr double Grow = 1 + 0x1p-20; // of the distance to the cusp or to the centre
         const double a = (re - 0.25) * Grow, b = im * Grow;
         const double q = a * a + b * b;
         if (q * (q + a) < 0.25 * b * b)
@@ -286,7 +355,7 @@ template <int Power> inline bool knownInside(double re, double im)
         const double u = (re + 1) * Grow;
         return u * u + b * b < 0.0625;
     } else {
-        return re * re + im * im < 0.47 * 0.47;
+        return FourthPowerInterior::get().contains(re, im);
     }
 }
 

@@ -55,12 +55,14 @@ const View Views[] = {
     { "x4 deep zoom", 4, -0.62, 0.66, 1e-13, 1e-13 },
     // Where the regions taken as inside at once meet the rest of the set, and escape times run
     // long on the outside: the cardioid's cusp, its edge, its neck with the disc, the
-    // disc's far end, and the z^4 disc's edge.
+    // disc's far end; the z^4 part's cusp, its edge and the middle of a lobe.
     { "x2 cusp", 2, 0.25 - 400 * 1e-6, -300 * 1e-6, 1e-6, 1e-6 },
     { "x2 cardioid edge", 2, 0.3722, 0.1919, 5e-6, 5e-6 },
     { "x2 neck", 2, -0.75 - 400 * 2e-5, -300 * 2e-5, 2e-5, 2e-5 },
     { "x2 disc edge", 2, -1.25 - 400 * 2e-5, -300 * 2e-5, 2e-5, 2e-5 },
-    { "x4 disc edge", 4, 0.47 - 400 * 1e-5, -300 * 1e-5, 1e-5, 1e-5 },
+    { "x4 cusp", 4, 0.4725 - 400 * 1e-5, -300 * 1e-5, 1e-5, 1e-5 },
+    { "x4 edge", 4, 0.6184 - 400 * 1e-5, 0.1588 - 300 * 1e-5, 1e-5, 1e-5 },
+    { "x4 lobe", 4, 0.3937 - 400 * 1e-5, 0.6820 - 300 * 1e-5, 1e-5, 1e-5 },
 };
 
 // Whole rows of each view, every 23rd row and the edges, at limits on both sides of where the
@@ -102,21 +104,44 @@ TEST(Kernel, PointsTakenAsInsideNeverEscape)
         const double t = 2 * Pi * (i + 0.5) / 2000;
         for (double in : { 3e-6, 1e-5, 1e-4, 1e-3 }) {
             // The cardioid c = e^(it)/2 - e^(2it)/4, drawn towards its cusp; the disc around -1
-            // of radius 1/4; the z^4 disc of radius 0.47, just within its edge.
+            // of radius 1/4; the z^4 part c = r e^(it) (1 - e^(3it)/4), drawn towards 0.
             const double s = 1 - in;
             check(2, 0.25 + (std::cos(t) / 2 - std::cos(2 * t) / 4 - 0.25) * s,
                 (std::sin(t) / 2 - std::sin(2 * t) / 4) * s);
             check(2, -1 + 0.25 * s * std::cos(t), 0.25 * s * std::sin(t));
-            check(4, 0.47 * (1 - in / 1000) * std::cos(t), 0.47 * (1 - in / 1000) * std::sin(t));
+            const double r = std::cbrt(0.25) * s;
+            check(4, r * (std::cos(t) - std::cos(4 * t) / 4), r * (std::sin(t) - std::sin(4 * t) / 4));
         }
     }
-    EXPECT_GT(taken, 20000); // all but those within the margin, near the cusp and the neck
+    EXPECT_GT(taken, 20000); // all but those within the margin, near the cusps and the neck
     EXPECT_EQ(escaping, 0);
     // Outside the regions nothing is taken: just beyond the edges, and the set's far points.
     for (const auto &[re, im] : { std::pair { 0.2501, 0.0 }, { -1.2501, 0.0 },
              { 0.38, 0.0 }, { -0.75, 0.01 }, { -0.75, 0.001 } })
         EXPECT_FALSE(knownInside<2>(re, im)) << re << ", " << im;
-    EXPECT_FALSE(knownInside<4>(0.4701, 0));
+    for (const auto &[re, im] : { std::pair { 0.4726, 0.0 }, { -0.2363, 0.4093 }, { 0.6185, 0.1589 },
+             { 0.3938, 0.6821 }, { -0.7875, 0.0 } })
+        EXPECT_FALSE(knownInside<4>(re, im)) << re << ", " << im;
+}
+
+// The regions end short of their true edges: no point on an edge, just within it (closer than
+// the margin) or just beyond it is taken, anywhere round it.
+TEST(Kernel, EdgesOfTheRegionsAreNotTaken)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    int taken = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const double t = 2 * Pi * i / 100000;
+        for (double s : { 1 - 1e-7, 1.0, 1 + 1e-9 }) {
+            taken += knownInside<2>(0.25 + (std::cos(t) / 2 - std::cos(2 * t) / 4 - 0.25) * s,
+                (std::sin(t) / 2 - std::sin(2 * t) / 4) * s);
+            taken += knownInside<2>(-1 + 0.25 * s * std::cos(t), 0.25 * s * std::sin(t));
+            const double r = std::cbrt(0.25) * s;
+            taken += knownInside<4>(
+                r * (std::cos(t) - std::cos(4 * t) / 4), r * (std::sin(t) - std::sin(4 * t) / 4));
+        }
+    }
+    EXPECT_EQ(taken, 0);
 }
 
 // Every limit the program allows, on a small patch across the boundary of each power.
