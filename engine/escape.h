@@ -305,22 +305,38 @@ private:
     FourthPowerInterior()
     {
         const double r = std::cbrt(0.25);
-        // The edge point at phi: its angle seen from 0, and its radius; both rise with phi
-        // from the cusp (phi = 0) to the middle (phi = pi/3).
+        // The edge point at phi: its angle seen from 0, the angle's rise, and its radius; angle
+        // and radius rise with phi from the cusp (phi = 0) to the middle (phi = pi/3).
         const auto angle = [](double phi) {
             return phi + std::atan2(-std::sin(3 * phi) / 4, 1 - std::cos(3 * phi) / 4);
+        };
+        const auto rise = [](double phi) {
+            const double k = std::cos(3 * phi);
+            return 1 - 3 * (k / 4 - 1.0 / 16) / (1 - k / 2 + 1.0 / 16);
         };
         const auto radiusAt = [r](double phi) {
             return r * std::sqrt(1 - std::cos(3 * phi) / 2 + 1.0 / 16);
         };
+        // Each step's phi by Newton's method, kept within a shrinking bracket [lo, hi] with
+        // angle(lo) <= want, and lo taken: a few turns a step, where halving takes fifty (the
+        // table is made once, on the first z^4 render, and should cost little).
+        double from = 0;
         for (int k = 0; k <= Steps; ++k) {
             const double want = k * (Pi / 3) / Steps;
-            double lo = 0, hi = Pi / 3; // angle(lo) <= want
-            for (int i = 0; i < 100; ++i) {
-                const double mid = (lo + hi) / 2;
-                (angle(mid) <= want ? lo : hi) = mid;
+            double lo = from, hi = Pi / 3, phi = from;
+            for (int i = 0; i < 100 && hi - lo > 1e-15; ++i) {
+                const double a = angle(phi);
+                (a <= want ? lo : hi) = phi;
+                const double d = rise(phi);
+                double next = d > 0 ? phi - (a - want) / d : lo;
+                if (!(next > lo && next < hi))
+                    next = (lo + hi) / 2;
+                if (next == phi)
+                    break;
+                phi = next;
             }
             radius[std::size_t(k)] = radiusAt(lo);
+            from = lo;
         }
     }
 
