@@ -258,20 +258,20 @@ template <int Power> constexpr int repeatStart(int maxIteration)
 // How many of a row's points that go on the look is tried on first.
 constexpr int ProbePoints = 32;
 
-// The main part of the z^4 set, where the orbit of 0 is attracted to a fixed point w: its edge
-// is c = w - w^4 with |4 w^3| = 1, that is w = r e^(i phi), r = 4^(-1/3), and
+// The main component of the z^4 set, where the orbit of 0 is attracted to a fixed point w:
+// its edge is c = w - w^4 with |4 w^3| = 1, that is w = r e^(i phi), r = 4^(-1/3), and
 // c = r e^(i phi) (1 - e^(3 i phi) / 4). Seen from 0 the edge has one radius per angle: least,
 // (3/4) r = 0.4724, at the three cusps (angles 0 and +-2pi/3) and rising to (5/4) r = 0.7874
 // half-way between them. The table holds the radius at angles from a cusp of 0 to pi/3 in
-// equal steps; between them the line from one to the next is taken, a part in a million
-// short. That line lies within the edge because the radius is concave in the angle there
-// (it rises ever more slowly from the cusp to the middle; the tests check the edge itself).
+// equal steps; between them the line from one to the next is taken, a millionth short. That
+// line lies within the edge because the radius is concave in the angle there (it rises ever
+// more slowly from the cusp to the middle; the tests check the edge itself).
 class FourthPowerInterior {
 public:
     static constexpr int Steps = 1024;
     static constexpr double Pi = 3.14159265358979323846;
     static constexpr double Inner = 0.47 * 0.47; // a disc within every radius
-    static constexpr double Outer = 0.7875 * 0.7875; // a disc around the whole part
+    static constexpr double Outer = 0.7875 * 0.7875; // a disc around the whole component
 
     static const FourthPowerInterior &get()
     {
@@ -286,7 +286,7 @@ public:
             return true;
         if (r2 >= Outer)
             return false;
-        // The part is symmetric under conjugation and under turns of 2pi/3.
+        // The component is symmetric under conjugation and under turns of 2pi/3.
         double a = std::atan2(im < 0 ? -im : im, re); // 0..pi
         if (a > 2 * Pi / 3)
             a -= 2 * Pi / 3;
@@ -314,9 +314,8 @@ private:
             const double k = std::cos(3 * phi);
             return 1 - 3 * (k / 4 - 1.0 / 16) / (1 - k / 2 + 1.0 / 16);
         };
-        const auto radiusAt = [r](double phi) {
-            return r * std::sqrt(1 - std::cos(3 * phi) / 2 + 1.0 / 16);
-        };
+        const auto radiusAt
+            = [r](double phi) { return r * std::sqrt(1 - std::cos(3 * phi) / 2 + 1.0 / 16); };
         // Each step's phi by Newton's method, kept within a shrinking bracket [lo, hi] with
         // angle(lo) <= want, and lo taken: a few turns a step, where halving takes fifty (the
         // table is made once, on the first z^4 render, and should cost little).
@@ -354,12 +353,12 @@ template <int Power> inline bool rowMeetsInterior(double im)
         return a < 0.7875;
 }
 
-// Points whose orbit of 0 is attracted to a fixed point (z^2: the main cardioid; z^4: the part
-// above) or to a cycle of two (z^2: the disc around -1). Such an orbit stays well inside the set:
-// the escape test never passes however long it goes on, so the count is maxIteration + 1, as
-// the one-point loop finds. The regions are taken a little smaller than they are (by a part in
-// a million), which keeps points the rounding of the test could misplace, and the slow orbits
-// next to the edge, with the loop.
+// Points whose orbit of 0 is attracted to a fixed point (z^2: the main cardioid; z^4: the
+// component above) or to a cycle of two (z^2: the disc around -1). Such an orbit stays well
+// inside the set: the escape test never passes however long it goes on, so the count is
+// maxIteration + 1, as the one-point loop finds. The regions are taken a millionth smaller
+// than they are, which keeps points the rounding of the test could misplace, and the slow
+// orbits next to the edge, with the loop.
 template <int Power> inline bool knownInside(double re, double im)
 {
     if constexpr (Power == 2) {

@@ -2,8 +2,8 @@
 // early by repeating and where they never do, for both powers and every limit.
 #include "escape.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
@@ -55,7 +55,7 @@ const View Views[] = {
     { "x4 deep zoom", 4, -0.62, 0.66, 1e-13, 1e-13 },
     // Where the regions taken as inside at once meet the rest of the set, and escape times run
     // long on the outside: the cardioid's cusp, its edge, its neck with the disc, the
-    // disc's far end; the z^4 part's cusp, its edge and the middle of a lobe.
+    // disc's far end; the z^4 component's cusp, its edge and the middle of a lobe.
     { "x2 cusp", 2, 0.25 - 400 * 1e-6, -300 * 1e-6, 1e-6, 1e-6 },
     { "x2 cardioid edge", 2, 0.3722, 0.1919, 5e-6, 5e-6 },
     { "x2 neck", 2, -0.75 - 400 * 2e-5, -300 * 2e-5, 2e-5, 2e-5 },
@@ -104,23 +104,25 @@ TEST(Kernel, PointsTakenAsInsideNeverEscape)
         const double t = 2 * Pi * (i + 0.5) / 2000;
         for (double in : { 3e-6, 1e-5, 1e-4, 1e-3 }) {
             // The cardioid c = e^(it)/2 - e^(2it)/4, drawn towards its cusp; the disc around -1
-            // of radius 1/4; the z^4 part c = r e^(it) (1 - e^(3it)/4), drawn towards 0.
+            // of radius 1/4; the z^4 component's edge
+            // c = r e^(it) (1 - e^(3it)/4), drawn towards 0.
             const double s = 1 - in;
             check(2, 0.25 + (std::cos(t) / 2 - std::cos(2 * t) / 4 - 0.25) * s,
                 (std::sin(t) / 2 - std::sin(2 * t) / 4) * s);
             check(2, -1 + 0.25 * s * std::cos(t), 0.25 * s * std::sin(t));
             const double r = std::cbrt(0.25) * s;
-            check(4, r * (std::cos(t) - std::cos(4 * t) / 4), r * (std::sin(t) - std::sin(4 * t) / 4));
+            check(4, r * (std::cos(t) - std::cos(4 * t) / 4),
+                r * (std::sin(t) - std::sin(4 * t) / 4));
         }
     }
     EXPECT_GT(taken, 20000); // all but those within the margin, near the cusps and the neck
     EXPECT_EQ(escaping, 0);
     // Outside the regions nothing is taken: just beyond the edges, and the set's far points.
-    for (const auto &[re, im] : { std::pair { 0.2501, 0.0 }, { -1.2501, 0.0 },
-             { 0.38, 0.0 }, { -0.75, 0.01 }, { -0.75, 0.001 } })
+    for (const auto &[re, im] : { std::pair { 0.2501, 0.0 }, { -1.2501, 0.0 }, { 0.38, 0.0 },
+             { -0.75, 0.01 }, { -0.75, 0.001 } })
         EXPECT_FALSE(knownInside<2>(re, im)) << re << ", " << im;
-    for (const auto &[re, im] : { std::pair { 0.4726, 0.0 }, { -0.2363, 0.4093 }, { 0.6185, 0.1589 },
-             { 0.3938, 0.6821 }, { -0.7875, 0.0 } })
+    for (const auto &[re, im] : { std::pair { 0.4726, 0.0 }, { -0.2363, 0.4093 },
+             { 0.6185, 0.1589 }, { 0.3938, 0.6821 }, { -0.7875, 0.0 } })
         EXPECT_FALSE(knownInside<4>(re, im)) << re << ", " << im;
 }
 
