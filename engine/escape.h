@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace zevok {
 
@@ -269,9 +270,9 @@ constexpr int ProbePoints = 32;
 class FourthPowerInterior {
 public:
     static constexpr int Steps = 1024;
-    static constexpr double Pi = 3.14159265358979323846;
-    static constexpr double Inner = 0.47 * 0.47; // a disc within every radius
-    static constexpr double Outer = 0.7875 * 0.7875; // a disc around the whole component
+    static constexpr double Pi = std::numbers::pi;
+    static constexpr double InnerRadius = 0.47; // a disc within every radius
+    static constexpr double OuterRadius = 0.7875; // a disc around the whole component
 
     static const FourthPowerInterior &get()
     {
@@ -282,20 +283,18 @@ public:
     bool contains(double re, double im) const
     {
         const double r2 = re * re + im * im;
-        if (r2 < Inner)
+        if (r2 < InnerRadius * InnerRadius)
             return true;
-        if (r2 >= Outer)
+        if (!(r2 < OuterRadius * OuterRadius)) // a point that is not a number too
             return false;
         // The component is symmetric under conjugation and under turns of 2pi/3.
         double a = std::atan2(im < 0 ? -im : im, re); // 0..pi
         if (a > 2 * Pi / 3)
             a -= 2 * Pi / 3;
         const double fromCusp = a < Pi / 3 ? a : 2 * Pi / 3 - a;
-        const double t = fromCusp * (Steps / (Pi / 3));
-        int k = int(t);
-        k = k < 0 ? 0 : k >= Steps ? Steps - 1 : k;
-        double f = t - k;
-        f = f < 0 ? 0 : f > 1 ? 1 : f;
+        const double t = fromCusp * (Steps / (Pi / 3)); // 0..Steps
+        const int k = t < Steps ? int(t) : Steps - 1;
+        const double f = t - k;
         const double lo = radius[std::size_t(k)], hi = radius[std::size_t(k) + 1];
         const double edge = (lo + (hi - lo) * f) * (1 - 1e-6);
         return r2 < edge * edge;
@@ -311,8 +310,8 @@ private:
             return phi + std::atan2(-std::sin(3 * phi) / 4, 1 - std::cos(3 * phi) / 4);
         };
         const auto rise = [](double phi) {
-            const double k = std::cos(3 * phi);
-            return 1 - 3 * (k / 4 - 1.0 / 16) / (1 - k / 2 + 1.0 / 16);
+            const double c = std::cos(3 * phi);
+            return 1 - 3 * (c / 4 - 1.0 / 16) / (1 - c / 2 + 1.0 / 16);
         };
         const auto radiusAt
             = [r](double phi) { return r * std::sqrt(1 - std::cos(3 * phi) / 2 + 1.0 / 16); };
@@ -350,7 +349,7 @@ template <int Power> inline bool rowMeetsInterior(double im)
     if constexpr (Power == 2)
         return a < 0.65; // the cardioid's highest point is 3 sqrt(3) / 8 = 0.6495...
     else
-        return a < 0.7875;
+        return a < FourthPowerInterior::OuterRadius;
 }
 
 // Points whose orbit of 0 is attracted to a fixed point (z^2: the main cardioid; z^4: the

@@ -2,8 +2,10 @@
 // early by repeating and where they never do, for both powers and every limit.
 #include "escape.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -85,35 +87,46 @@ TEST(Kernel, EqualsOnePointLoopOnSampledRows)
     }
 }
 
+struct EdgePoint {
+    int power;
+    double re, im;
+};
+
+// The point at parameter t of each region's edge, scaled by s towards the region's centre of
+// scaling: the cardioid c = e^(it)/2 - e^(2it)/4 towards its cusp, the disc around -1 of radius
+// 1/4 towards -1, and the z^4 component's edge c = r e^(it) (1 - e^(3it)/4) towards 0.
+std::array<EdgePoint, 3> edgePoints(double t, double s)
+{
+    const double r = std::cbrt(0.25) * s;
+    return { EdgePoint { 2, 0.25 + (std::cos(t) / 2 - std::cos(2 * t) / 4 - 0.25) * s,
+                 (std::sin(t) / 2 - std::sin(2 * t) / 4) * s },
+        EdgePoint { 2, -1 + 0.25 * s * std::cos(t), 0.25 * s * std::sin(t) },
+        EdgePoint {
+            4, r * (std::cos(t) - std::cos(4 * t) / 4), r * (std::sin(t) - std::sin(4 * t) / 4) } };
+}
+
+bool takenAsInside(const EdgePoint &p)
+{
+    return p.power == 2 ? knownInside<2>(p.re, p.im) : knownInside<4>(p.re, p.im);
+}
+
 // The claim behind taking points as inside at once, checked where it is closest to failing:
 // points just within the edges of the regions, on all sides of them, never escape in the
 // one-point loop at the highest limit (nor, then, at any lower one).
 TEST(Kernel, PointsTakenAsInsideNeverEscape)
 {
-    constexpr double Pi = 3.14159265358979323846;
     int taken = 0, escaping = 0;
-    const auto check = [&](int power, double re, double im) {
-        const bool inside = power == 2 ? knownInside<2>(re, im) : knownInside<4>(re, im);
-        if (!inside)
-            return;
-        ++taken;
-        const int count = power == 2 ? escapeCount<2>(re, im, 599) : escapeCount<4>(re, im, 599);
-        escaping += count != 600;
-    };
     for (int i = 0; i < 2000; ++i) {
-        const double t = 2 * Pi * (i + 0.5) / 2000;
-        for (double in : { 3e-6, 1e-5, 1e-4, 1e-3 }) {
-            // The cardioid c = e^(it)/2 - e^(2it)/4, drawn towards its cusp; the disc around -1
-            // of radius 1/4; the z^4 component's edge
-            // c = r e^(it) (1 - e^(3it)/4), drawn towards 0.
-            const double s = 1 - in;
-            check(2, 0.25 + (std::cos(t) / 2 - std::cos(2 * t) / 4 - 0.25) * s,
-                (std::sin(t) / 2 - std::sin(2 * t) / 4) * s);
-            check(2, -1 + 0.25 * s * std::cos(t), 0.25 * s * std::sin(t));
-            const double r = std::cbrt(0.25) * s;
-            check(4, r * (std::cos(t) - std::cos(4 * t) / 4),
-                r * (std::sin(t) - std::sin(4 * t) / 4));
-        }
+        const double t = 2 * std::numbers::pi * (i + 0.5) / 2000;
+        for (double in : { 3e-6, 1e-5, 1e-4, 1e-3 })
+            for (const EdgePoint &p : edgePoints(t, 1 - in)) {
+                if (!takenAsInside(p))
+                    continue;
+                ++taken;
+                const int count = p.power == 2 ? escapeCount<2>(p.re, p.im, 599)
+                                               : escapeCount<4>(p.re, p.im, 599);
+                escaping += count != 600;
+            }
     }
     EXPECT_GT(taken, 20000); // all but those within the margin, near the cusps and the neck
     EXPECT_EQ(escaping, 0);
@@ -130,18 +143,12 @@ TEST(Kernel, PointsTakenAsInsideNeverEscape)
 // the margin) or just beyond it is taken, anywhere round it.
 TEST(Kernel, EdgesOfTheRegionsAreNotTaken)
 {
-    constexpr double Pi = 3.14159265358979323846;
     int taken = 0;
     for (int i = 0; i < 100000; ++i) {
-        const double t = 2 * Pi * i / 100000;
-        for (double s : { 1 - 1e-7, 1.0, 1 + 1e-9 }) {
-            taken += knownInside<2>(0.25 + (std::cos(t) / 2 - std::cos(2 * t) / 4 - 0.25) * s,
-                (std::sin(t) / 2 - std::sin(2 * t) / 4) * s);
-            taken += knownInside<2>(-1 + 0.25 * s * std::cos(t), 0.25 * s * std::sin(t));
-            const double r = std::cbrt(0.25) * s;
-            taken += knownInside<4>(
-                r * (std::cos(t) - std::cos(4 * t) / 4), r * (std::sin(t) - std::sin(4 * t) / 4));
-        }
+        const double t = 2 * std::numbers::pi * i / 100000;
+        for (double s : { 1 - 1e-7, 1.0, 1 + 1e-9 })
+            for (const EdgePoint &p : edgePoints(t, s))
+                taken += takenAsInside(p);
     }
     EXPECT_EQ(taken, 0);
 }
