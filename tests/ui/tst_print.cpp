@@ -40,7 +40,8 @@ struct QueuePrinting : Printing {
     int screenPixelsPerInch(QWidget *) override { return 96; }
 };
 
-// A printer description with a resolution and one printable margin of 18 pt on every side.
+// A printer description with a resolution and one printable margin of 18 pt on every side. It
+// takes PDF as it comes (filter "-"), so the scheduler needs no conversion filters installed.
 QByteArray ppd(int dpi)
 {
     return QByteArray("*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
@@ -48,6 +49,7 @@ QByteArray ppd(int dpi)
                       "*PCFileName: \"ZTEST.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n"
                       "*ModelName: \"Test Printer\"\n*ShortNickName: \"Test Printer\"\n"
                       "*NickName: \"Test Printer\"\n*PSVersion: \"(3010) 0\"\n*ColorDevice: True\n"
+                      "*cupsFilter: \"application/pdf 0 -\"\n"
                       "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
                       "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
                       "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: A4\n"
