@@ -1,6 +1,7 @@
 // libFuzzer target: the INI layer, the fractal file loader, saving over an existing hostile
 // file, the bounded file reader and the float writer, on arbitrary bytes.
 #include "atomic_file.h"
+#include "bounded_read.h"
 #include "error.h"
 #include "float_text.h"
 #include "fractal_file.h"
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (back.maxIteration != d.maxIteration || back.functionIndex != d.functionIndex
         || back.gradientTable != d.gradientTable)
         __builtin_trap();
+    ::unlink(path.c_str()); // each input leaves the folder as it found it
 
     // The float writer and reader: any finite double survives its text.
     if (size >= 8) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstddef>
+#include "bounded_read.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,11 +19,12 @@ struct WriteFailure {
 // - Only regular files are written; a FIFO, a device or a socket is refused before anything
 //   is opened, so a save never blocks and never replaces a device.
 // - A symbolic link is followed: the file it names is replaced and the link stays a link.
-// - The target's mode is kept, and its owner and group where the process may set them.
+// - An existing target's mode is kept, and its owner and group where the process may set
+//   them; a new file gets 0666 less the umask, as any new file of the process does.
 // - The temporary file's name is short (".zevok-", a hash of the target's name, a random
-//   tail), so a target near the name length limit still saves. Interrupted by SIGINT, SIGTERM
-//   or SIGHUP, the save removes it before the process ends; one left by a kill is found by the
-//   next save of the same target and removed.
+//   tail), so a target near the name length limit still saves. A save holds a lock on its
+//   temporary file; one whose process is gone (killed by any signal) is removed by the next
+//   save of the same target. Signals are left to the program: a save installs no handler.
 // - The folder is synced after the rename, so the new file survives a power loss.
 std::optional<WriteFailure> writeFileAtomically(const std::string &path, std::string_view data);
 
@@ -35,21 +37,5 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &path, const F
 // "Stream write error", thrown as PlatformError.
 void writeFileOrThrow(const std::string &path, std::string_view data);
 void writeFileOrThrow(const std::string &path, const FilePieces &next);
-
-// The largest file that is read whole: a fractal file is about 25 KB.
-constexpr std::size_t MaxReadSize = std::size_t(16) << 20;
-
-struct FileRead {
-    enum class Status { Ok, Missing, Unreadable, NotRegular, TooLarge } status;
-    std::string data;
-    std::string reason; // the system's text, or why the file was refused
-};
-
-// Reads a regular file of at most `limit` bytes without ever blocking: it is opened
-// non-blocking and checked before a byte is read, and reading stops past the limit.
-FileRead readFileBounded(const std::string &path, std::size_t limit = MaxReadSize);
-
-// The message for a refused read: "Cannot open file "<path>". <reason>".
-std::string readFailureText(const std::string &path, const FileRead &read);
 
 } // namespace zevok

@@ -184,47 +184,159 @@ TEST(HostilePaths, SavingThroughALinkReplacesTheFileItNames)
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-// A child process saves a large file; the parent sends `sig` once the temporary file is there.
-// Returns the folder's names afterwards.
-std::set<std::string> interruptedSave(Folder &f, int sig)
+// A child process saves a file of two pieces and stops between them, so `sig` always lands in
+// the middle of the save. Returns how the child ended.
+int interruptedSave(Folder &f, int sig, bool ownHandler = false)
 {
     const std::string target = f.path("target.bmp");
     writeFileOrThrow(target, "old");
+    int ready[2], resume[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(resume), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        const std::string big(std::size_t(64) << 20, 'x');
-        writeFileAtomically(target, big);
-        ::_exit(0);
+        static volatile std::sig_atomic_t caught = 0;
+        if (ownHandler) {
+            struct sigaction act { };
+            act.sa_handler = [](int) { caught = 1; };
+            sigemptyset(&act.sa_mask);
+            sigaction(sig, &act, nullptr);
+        }
+        int piece = 0;
+        const auto failure = writeFileAtomically(target, [&]() -> std::string_view {
+            if (++piece == 1)
+                return "new ";
+            if (piece == 2) {
+                char c = 0;
+                (void)!::write(ready[1], "r", 1);
+                while (::read(resume[0], &c, 1) < 0 && errno == EINTR) { }
+                return "file";
+            }
+            return {};
+        });
+        // Exit 0: saved and the program's own handler ran.
+        ::_exit(failure ? 1 : caught ? 0 : 2);
     }
-    // Wait (bounded) for the child's temporary file to appear.
-    for (int i = 0; i < 20000 && f.names().size() < 2; ++i)
-        ::usleep(500);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
     ::kill(child, sig);
+    (void)!::write(resume[1], "g", 1);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the save ended before the signal";
-    EXPECT_EQ(content(target), "old");
-    return f.names();
+    for (int fd : { ready[0], ready[1], resume[0], resume[1] })
+        ::close(fd);
+    return status;
 }
 
-TEST(HostilePaths, SignalsDuringASaveLeaveTheOldFileAndNoTemporaryFile)
+TEST(HostilePaths, ASaveEndedByASignalLeavesTheOldFileAndItsLeftoverGoesWithTheNextSave)
+{
+    for (int sig : { SIGTERM, SIGINT, SIGHUP, SIGKILL }) {
+        SCOPED_TRACE(sig);
+        Folder f;
+        const int status = interruptedSave(f, sig);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(content(f.path("target.bmp")), "old");
+        EXPECT_EQ(f.names().size(), 2u); // the target and the leftover
+        writeFileOrThrow(f.path("other.bmp"), "another target's save leaves it alone");
+        EXPECT_EQ(f.names().size(), 3u);
+        writeFileOrThrow(f.path("target.bmp"), "new");
+        EXPECT_EQ(f.names(), (std::set<std::string> { "other.bmp", "target.bmp" }));
+        EXPECT_EQ(content(f.path("target.bmp")), "new");
+    }
+}
+
+TEST(HostilePaths, ASignalThatTheProgramHandlesReachesItsHandlerAndTheSaveCompletes)
 {
     for (int sig : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(sig);
         Folder f;
-        EXPECT_EQ(interruptedSave(f, sig), std::set<std::string> { "target.bmp" });
+        const int status = interruptedSave(f, sig, true);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save failed, 2: the handler never ran";
+        EXPECT_EQ(content(f.path("target.bmp")), "new file");
+        EXPECT_EQ(f.names(), std::set<std::string> { "target.bmp" });
     }
 }
 
-TEST(HostilePaths, ALeftoverOfAKilledSaveGoesWithTheNextSave)
+// A new file gets 0666 less the umask, like any file the process creates; an existing file
+// keeps its mode.
+TEST(HostilePaths, ANewFileTakesTheUmaskAndAnExistingOneKeepsItsMode)
 {
+    struct Case {
+        mode_t umask;
+        int existing; // -1: no file before the save
+        mode_t expected;
+    };
+    const Case cases[] = { { 022, -1, 0644 }, { 077, -1, 0600 }, { 002, -1, 0664 },
+        { 022, 0604, 0604 }, { 077, 0664, 0664 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.existing));
+        Folder f;
+        const std::string p = f.path("out.ini");
+        if (c.existing >= 0) {
+            writeFileOrThrow(p, "old");
+            ::chmod(p.c_str(), mode_t(c.existing));
+        }
+        const mode_t before = ::umask(c.umask);
+        const auto failure = writeFileAtomically(p, "new");
+        ::umask(before);
+        ASSERT_FALSE(failure);
+        struct stat st { };
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+}
+
+// Two processes save the same target over and over while a third reads it: every read is one
+// whole file, and no save fails because the other's sweep took its temporary file.
+TEST(HostilePaths, TwoProcessesSavingOneTargetNeverFailAndLeaveOneWholeFile)
+{
+    // On tmpfs where there is one: a save syncs, and on a disk every round would wait for it.
+    const fs::path shm = "/dev/shm";
     Folder f;
-    EXPECT_EQ(interruptedSave(f, SIGKILL).size(), 2u); // the target and the leftover
-    writeFileOrThrow(f.path("other.bmp"), "another target's save leaves it alone");
-    EXPECT_EQ(f.names().size(), 3u);
-    writeFileOrThrow(f.path("target.bmp"), "new");
-    EXPECT_EQ(f.names(), (std::set<std::string> { "other.bmp", "target.bmp" }));
-    EXPECT_EQ(content(f.path("target.bmp")), "new");
+    const fs::path dir = fs::is_directory(shm) ? shm / ("zevok_race_" + std::to_string(::getpid()))
+                                               : f.dir / "race";
+    fs::create_directories(dir);
+    const std::string target = (dir / "same.ini").string();
+    const std::string texts[2] = { std::string(3000, 'a'), std::string(5000, 'b') };
+    constexpr int Rounds = 3000;
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        if (children[k] == 0) {
+            int failures = 0;
+            for (int i = 0; i < Rounds; ++i)
+                failures += writeFileAtomically(target, texts[k]) ? 1 : 0;
+            ::_exit(failures > 250 ? 250 : failures);
+        }
+    }
+    int torn = 0, reads = 0;
+    for (int alive = 2; alive > 0;) {
+        const FileRead r = readFileBounded(target);
+        if (r.status == FileRead::Status::Ok) {
+            ++reads;
+            torn += r.data != texts[0] && r.data != texts[1];
+        }
+        alive = 0;
+        for (pid_t c : children) {
+            siginfo_t info {};
+            ::waitid(P_PID, id_t(c), &info, WEXITED | WNOHANG | WNOWAIT);
+            alive += info.si_pid == 0 ? 1 : 0;
+        }
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        ::waitpid(c, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed in one process";
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string> { "same.ini" });
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 } // namespace
