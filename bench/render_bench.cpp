@@ -17,7 +17,7 @@ const TIterationWindow Seahorse { -0.74, -0.75, 0.105, 0.0975, 1.25e-5, 1.25e-5 
 void fullRender(
     benchmark::State &state, int function, TIterationWindow view, int maxIteration, int threads)
 {
-    NullControls controls;
+    Controls controls;
     Explorer e(controls);
     e.startUp(".");
     e.setFunction(function);

@@ -43,7 +43,7 @@ int main(int argc, char **argv)
         if (status->text() != "Idle")
             return 1;
     }
-    zevok::NullControls none;
+    zevok::Controls none;
     zevok::Explorer headless(none);
     headless.startUp(".");
     headless.setRenderThreads(threads);

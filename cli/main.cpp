@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -246,7 +248,7 @@ void printInfo(const FractalDocument &d)
 
 int run(const Options &o)
 {
-    NullControls controls;
+    Controls controls;
     ScriptFiles files;
     Explorer e(controls);
     e.startUp(".");
@@ -289,6 +291,12 @@ int main(int argc, char **argv)
         return run(o);
     } catch (const PlatformError &err) {
         std::fprintf(stderr, "zevok-render: %s\n", errorBoxText(err.what()).c_str());
+        return 1;
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "zevok-render: out of memory\n");
+        return 1;
+    } catch (const std::exception &err) {
+        std::fprintf(stderr, "zevok-render: %s\n", err.what());
         return 1;
     }
 }

@@ -2,6 +2,49 @@
 
 namespace zevok {
 
+// The frame of a render: the status, the gating and "operation started" on entry, and on the
+// way out (at its end, after a Stop, or through an error in the middle of it) the controls
+// enabled again, "Idle" and "operation finished", so the window never stays busy.
+class Explorer::RenderFrame {
+public:
+    explicit RenderFrame(Explorer &e)
+        : e(e)
+    {
+        e.controls.operationStarted(Operation::Render);
+        e.controls.setStatus(StatusPanel::Activity, "Computing fractal");
+        e.inactivewhileiterate();
+    }
+    ~RenderFrame()
+    {
+        e.activeafteriterate();
+        e.controls.setStatus(StatusPanel::Activity, "Idle");
+        e.controls.operationFinished(Operation::Render);
+    }
+    RenderFrame(const RenderFrame &) = delete;
+    RenderFrame &operator=(const RenderFrame &) = delete;
+
+private:
+    Explorer &e;
+};
+
+namespace {
+    // The busy flag of one render, cleared however the render ends.
+    class BusyFlag {
+    public:
+        explicit BusyFlag(bool &flag)
+            : flag(flag)
+        {
+            flag = true;
+        }
+        ~BusyFlag() { flag = false; }
+        BusyFlag(const BusyFlag &) = delete;
+        BusyFlag &operator=(const BusyFlag &) = delete;
+
+    private:
+        bool &flag;
+    };
+} // namespace
+
 void Explorer::renderOrStop()
 {
     if (iterating)
@@ -22,10 +65,11 @@ void Explorer::stop()
 void Explorer::render()
 {
     save_parameters();
-    iterating = true;
-    draw_fractal();
-    zalohuj_bitmapu();
-    iterating = false;
+    {
+        const BusyFlag busy(iterating);
+        draw_fractal();
+        zalohuj_bitmapu();
+    }
     update_sheet();
 }
 
@@ -34,10 +78,9 @@ void Explorer::renderNextView()
     save_parameters();
     thisIteration = nextIteration;
     update_sheet();
-    iterating = true;
+    const BusyFlag busy(iterating);
     draw_fractal();
     zalohuj_bitmapu();
-    iterating = false;
 }
 
 void Explorer::resetView() { chooseFunction(functionIndex); }
@@ -54,17 +97,12 @@ void Explorer::chooseFunction(int index)
 
 void Explorer::draw_fractal()
 {
-    controls.operationStarted(Operation::Render);
-    controls.setStatus(StatusPanel::Activity, "Computing fractal");
-    inactivewhileiterate();
+    const RenderFrame frame(*this);
     const TIterationWindow v = thisIteration;
     if (functionIndex == 0)
         DrawMandelbrot2(v.BottomX, v.BottomY, v.dx, v.dy, Image1.width(), Image1.height());
     else if (functionIndex == 1)
         DrawMandelbrot4(v.BottomX, v.BottomY, v.dx, v.dy, Image1.width(), Image1.height());
-    activeafteriterate();
-    controls.setStatus(StatusPanel::Activity, "Idle");
-    controls.operationFinished(Operation::Render);
 }
 
 void Explorer::zalohuj_bitmapu() { Image3.copyFrom(Image1); }

@@ -20,6 +20,7 @@ enum class Control {
     ColorBlur1,
     Open1,
 };
+constexpr int ControlCount = int(Control::Open1) + 1;
 
 // The status bar's panels that carry text, by what they show.
 enum class StatusPanel {
@@ -45,50 +46,35 @@ enum class Operation { Render, Filter };
 enum class PictureCursor { Default, Cross };
 
 // The one narrow interface through which the engine reaches the window. The main window
-// implements it over its widgets; tests implement it with a recorder.
+// implements it over its widgets; tests implement it with a recorder; zevok-render uses it as
+// it stands, where every call does nothing.
 class Controls {
 public:
     virtual ~Controls() = default;
-    // Around every render and filter, nested ones too: started and finished come in pairs.
-    virtual void operationStarted(Operation operation) = 0;
-    virtual void operationFinished(Operation operation) = 0;
-    virtual void setStatus(StatusPanel panel, const std::string &text) = 0;
-    virtual void setProgress(int position) = 0;
-    virtual void setReadout(Readout readout, const std::string &text) = 0;
-    virtual void setViewField(ViewGroup group, ViewField field, const std::string &text) = 0;
+    // Called once per row or column of a long operation: where the window handles its events,
+    // so that Stop and every other nested operation run in the middle of it.
+    virtual void pump() { }
+    // Around every render and filter, nested ones too: started and finished come in pairs,
+    // however the operation ends.
+    virtual void operationStarted(Operation) { }
+    virtual void operationFinished(Operation) { }
+    virtual void setStatus(StatusPanel, const std::string &) { }
+    virtual void setProgress(int) { }
+    virtual void setReadout(Readout, const std::string &) { }
+    virtual void setViewField(ViewGroup, ViewField, const std::string &) { }
     // SpinEdit1 ("Max. Iter./pixel:"); the widget limits the shown value to its range.
-    virtual void setLimit(int shown) = 0;
-    virtual void setEnabled(Control control, bool enabled) = 0;
-    virtual void setCaption(Control control, const std::string &caption) = 0;
+    virtual void setLimit(int) { }
+    virtual void setEnabled(Control, bool) { }
+    virtual void setCaption(Control, const std::string &) { }
     // Selects an item of the function list without raising its change event (-1: none).
-    virtual void showFunction(int index) = 0;
-    virtual void logLineAdded(const std::string &line) = 0;
+    virtual void showFunction(int) { }
+    virtual void logLineAdded(const std::string &) { }
     // The rectangle [left, right) x [top, bottom) of the picture was rewritten.
-    virtual void pictureChanged(int left, int top, int right, int bottom) = 0;
-    virtual void stripChanged() = 0;
-    virtual void setPictureCursor(PictureCursor cursor) = 0;
+    virtual void pictureChanged(int, int, int, int) { }
+    virtual void stripChanged() { }
+    virtual void setPictureCursor(PictureCursor) { }
     // The decimal separator of the user's locale at this moment.
-    virtual char decimalSeparator() = 0;
-};
-
-// Controls that go nowhere: the headless renderer's.
-class NullControls : public Controls {
-public:
-    void operationStarted(Operation) override { }
-    void operationFinished(Operation) override { }
-    void setStatus(StatusPanel, const std::string &) override { }
-    void setProgress(int) override { }
-    void setReadout(Readout, const std::string &) override { }
-    void setViewField(ViewGroup, ViewField, const std::string &) override { }
-    void setLimit(int) override { }
-    void setEnabled(Control, bool) override { }
-    void setCaption(Control, const std::string &) override { }
-    void showFunction(int) override { }
-    void logLineAdded(const std::string &) override { }
-    void pictureChanged(int, int, int, int) override { }
-    void stripChanged() override { }
-    void setPictureCursor(PictureCursor) override { }
-    char decimalSeparator() override { return '.'; }
+    virtual char decimalSeparator() { return '.'; }
 };
 
 } // namespace zevok

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "interior.h"
 #include "types.h"
 
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
 namespace zevok {
 
 // One step of z -> z^Power + c. x and y are held as doubles between steps; each new value is
-// formed in extended precision and rounded to double when stored, terms left to right.
+// formed in extended precision and rounded to double when stored, terms left to right. The
+// reference below repeats it on purpose, so that the tests judge this step by its own text.
 template <int Power> inline void escapeStep(double &x, double &y, double re, double im)
 {
     const long double X = x, Y = y;
@@ -37,6 +38,8 @@ template <int Power> inline void escapeStep(double &x, double &y, double re, dou
 }
 
 // The step as written, every product formed on its own: the reference for the shared form.
+// It is written out on its own for z^2 as well, though it reads as escapeStep<2> does: the
+// tests' judge must not change when the kernel's step is changed.
 template <int Power> inline void referenceStep(double &x, double &y, double re, double im)
 {
     const long double X = x, Y = y;
@@ -258,120 +261,6 @@ template <int Power> constexpr int repeatStart(int maxIteration)
 
 // How many of a row's points that go on the look is tried on first.
 constexpr int ProbePoints = 32;
-
-// The main component of the z^4 set, where the orbit of 0 is attracted to a fixed point w:
-// its edge is c = w - w^4 with |4 w^3| = 1, that is w = r e^(i phi), r = 4^(-1/3), and
-// c = r e^(i phi) (1 - e^(3 i phi) / 4). Seen from 0 the edge has one radius per angle: least,
-// (3/4) r = 0.4724, at the three cusps (angles 0 and +-2pi/3) and rising to (5/4) r = 0.7874
-// half-way between them. The table holds the radius at angles from a cusp of 0 to pi/3 in
-// equal steps; between them the line from one to the next is taken, a millionth short. That
-// line lies within the edge because the radius is concave in the angle there (it rises ever
-// more slowly from the cusp to the middle; the tests check the edge itself).
-class FourthPowerInterior {
-public:
-    static constexpr int Steps = 1024;
-    static constexpr double Pi = std::numbers::pi;
-    static constexpr double InnerRadius = 0.47; // a disc within every radius
-    static constexpr double OuterRadius = 0.7875; // a disc around the whole component
-
-    static const FourthPowerInterior &get()
-    {
-        static const FourthPowerInterior table;
-        return table;
-    }
-
-    bool contains(double re, double im) const
-    {
-        const double r2 = re * re + im * im;
-        if (r2 < InnerRadius * InnerRadius)
-            return true;
-        if (!(r2 < OuterRadius * OuterRadius)) // a point that is not a number too
-            return false;
-        // The component is symmetric under conjugation and under turns of 2pi/3.
-        double a = std::atan2(im < 0 ? -im : im, re); // 0..pi
-        if (a > 2 * Pi / 3)
-            a -= 2 * Pi / 3;
-        const double fromCusp = a < Pi / 3 ? a : 2 * Pi / 3 - a;
-        const double t = fromCusp * (Steps / (Pi / 3)); // 0..Steps
-        const int k = t < Steps ? int(t) : Steps - 1;
-        const double f = t - k;
-        const double lo = radius[std::size_t(k)], hi = radius[std::size_t(k) + 1];
-        const double edge = (lo + (hi - lo) * f) * (1 - 1e-6);
-        return r2 < edge * edge;
-    }
-
-private:
-    FourthPowerInterior()
-    {
-        const double r = std::cbrt(0.25);
-        // The edge point at phi: its angle seen from 0, the angle's rise, and its radius; angle
-        // and radius rise with phi from the cusp (phi = 0) to the middle (phi = pi/3).
-        const auto angle = [](double phi) {
-            return phi + std::atan2(-std::sin(3 * phi) / 4, 1 - std::cos(3 * phi) / 4);
-        };
-        const auto rise = [](double phi) {
-            const double c = std::cos(3 * phi);
-            return 1 - 3 * (c / 4 - 1.0 / 16) / (1 - c / 2 + 1.0 / 16);
-        };
-        const auto radiusAt
-            = [r](double phi) { return r * std::sqrt(1 - std::cos(3 * phi) / 2 + 1.0 / 16); };
-        // Each step's phi by Newton's method, kept within a shrinking bracket [lo, hi] with
-        // angle(lo) <= want, and lo taken: a few turns a step, where halving takes fifty (the
-        // table is made once, on the first z^4 render, and should cost little).
-        double from = 0;
-        for (int k = 0; k <= Steps; ++k) {
-            const double want = k * (Pi / 3) / Steps;
-            double lo = from, hi = Pi / 3, phi = from;
-            for (int i = 0; i < 100 && hi - lo > 1e-15; ++i) {
-                const double a = angle(phi);
-                (a <= want ? lo : hi) = phi;
-                const double d = rise(phi);
-                double next = d > 0 ? phi - (a - want) / d : lo;
-                if (!(next > lo && next < hi))
-                    next = (lo + hi) / 2;
-                if (next == phi)
-                    break;
-                phi = next;
-            }
-            radius[std::size_t(k)] = radiusAt(lo);
-            from = lo;
-        }
-    }
-
-    std::array<double, Steps + 1> radius;
-};
-
-// Whether row im can hold a point of the region knownInside takes: a row that cannot pays
-// nothing for the test.
-template <int Power> inline bool rowMeetsInterior(double im)
-{
-    const double a = im < 0 ? -im : im;
-    if constexpr (Power == 2)
-        return a < 0.65; // the cardioid's highest point is 3 sqrt(3) / 8 = 0.6495...
-    else
-        return a < FourthPowerInterior::OuterRadius;
-}
-
-// Points whose orbit of 0 is attracted to a fixed point (z^2: the main cardioid; z^4: the
-// component above) or to a cycle of two (z^2: the disc around -1). Such an orbit stays well
-// inside the set: the escape test never passes however long it goes on, so the count is
-// maxIteration + 1, as the one-point loop finds. The regions are taken a millionth smaller
-// than they are, which keeps points the rounding of the test could misplace, and the slow
-// orbits next to the edge, with the loop.
-template <int Power> inline bool knownInside(double re, double im)
-{
-    if constexpr (Power == 2) {
-        constexpr double Grow = 1 + 0x1p-20; // of the distance to the cusp or to the centre
-        const double a = (re - 0.25) * Grow, b = im * Grow;
-        const double q = a * a + b * b;
-        if (q * (q + a) < 0.25 * b * b)
-            return true;
-        const double u = (re + 1) * Grow;
-        return u * u + b * b < 0.0625;
-    } else {
-        return FourthPowerInterior::get().contains(re, im);
-    }
-}
 
 // Counts of one row: those of escapeCount, bit for bit. Points inside the regions of knownInside
 // take maxIteration + 1 at once. Points that have made `start` steps without escaping are looked

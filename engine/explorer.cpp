@@ -155,6 +155,8 @@ void Explorer::zakresli_gradient()
     controls.setStatus(StatusPanel::Activity, "Idle");
 }
 
+void Explorer::showGradient() { zakresli_gradient(); }
+
 void Explorer::pickPreset(Preset preset)
 {
     const GradientPreset &p = GradientPresets[int(preset)];

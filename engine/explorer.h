@@ -6,9 +6,9 @@
 #include "file_store.h"
 #include "gradient.h"
 #include "iteration_map.h"
+#include "render.h"
 #include "types.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,16 +47,14 @@ struct ExplorerState {
 
 // The explorer and every operation on it. The main window owns one and calls one operation
 // per event; zevok-render calls the same ones, so both write the same log for the same
-// actions. Long operations call pump() once per row or column, which is where nested
-// operations (Stop, Reset, saving, ...) run.
+// actions. Long operations call Controls::pump() once per row or column, which is where
+// nested operations (Stop, Reset, saving, ...) run.
 class Explorer : private ExplorerState {
 public:
     static constexpr const char *Separator = "-------------------------------------";
 
     explicit Explorer(Controls &controls);
     ~Explorer();
-
-    std::function<void()> pump = [] {};
 
     const ExplorerState &state() const { return *this; }
     // The state a fractal file stores.
@@ -68,6 +66,7 @@ public:
 
     // What the user does.
     void startUp(const std::string &currentDirectory);
+    void showGradient(); // draws the gradient strip from the table as it stands
     void renderOrStop(); // the Iterate / Stop button
     void render();
     void stop();
@@ -93,43 +92,45 @@ public:
     void setView(const TIterationWindow &view);
     void setNextView(const TIterationWindow &view);
 
+private:
+    friend struct ExplorerAccess; // the engine's tests build their fixtures through it
+    class RenderFrame;
+    class FilterFrame;
+
     // Steps of the operations, by their given names.
-    void update_sheet();
-    void save_parameters();
-    void load_parameters();
+    void update_sheet(); // shows both views and the limit in their fields
+    void save_parameters(); // keeps both views and a copy of the map for a Stop to go back to
+    void load_parameters(); // puts back both views and the map that save_parameters kept
     void save_iterationmap();
     void load_iterationmap();
-    void clearnextIteration();
+    void clearnextIteration(); // no next view: its fields zero, its button disabled
     void addLogLine(const std::string &line);
-    void endMemoWrite();
-    void parameterstomemo();
+    void endMemoWrite(); // the separator that ends a log entry
+    void parameterstomemo(); // the six lines of the current view in the log
     void basic_gradient(int r1, int g1, int b1, int r2, int g2, int b2);
-    TColor get_color(int j) const;
+    TColor get_color(int j) const; // the colour of count j under the limit in force
     void zakresli_gradient(); // draws gradientTable into the colour strip Image2
     void DrawMandelbrot2(double BottomX, double BottomY, double dx, double dy, int W, int H);
     void DrawMandelbrot4(double BottomX, double BottomY, double dx, double dy, int W, int H);
-    void iteration_stopped();
-    void draw_fractal();
+    void iteration_stopped(); // the read-outs of a row after a Stop
+    void draw_fractal(); // the render's frame: status, gating, the renderer of the function
     void zalohuj_bitmapu(); // backs up the picture into Image3
     void obnov_bitmapu(); // restores the picture from Image3
-    void inactivewhileiterate();
-    void activeafteriterate();
-    void inactiveall();
-    void activeall();
+    void inactivewhileiterate(); // gates the controls that may not run during a render
+    void activeafteriterate(); // enables what a render gated, and the filters
+    void inactiveall(); // gates the controls during a filter, the Stop button too
+    void activeall(); // enables what inactiveall gated
     void spocitaj_nove_okno(); // turns the dragged rectangle into nextIteration
-    void maxminiteration();
+    void maxminiteration(); // the largest and smallest count of the map
     void automatic_enhance_image();
     void inverse_enhance_image();
-    void fillmatrixRGB(int x, int y);
+    void fillmatrixRGB(int x, int y); // the 3 x 3 neighbourhood of a pixel, by channel
     static int orez(int value, int low, int high); // limits value to low..high
-
-private:
-    friend struct ExplorerAccess; // the engine's tests build their fixtures through it
 
     template <int Power>
     void renderRows(
         const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H);
-    void renderView(bool next);
+    void commitRow(int y, const std::int32_t *counts, int columns, const CountColours &colours);
     void applyDocument(const FractalDocument &document);
     void logEntry(const std::string &line);
     std::string floatText(double v); // float text with the locale's separator now

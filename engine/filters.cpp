@@ -15,23 +15,40 @@ void Explorer::showColumnProgress(int x)
     controls.setProgress(p);
 }
 
-// The busy frame shared by the four filters; the Stop button is disabled, so a filter always
-// runs to its end.
+// The busy frame shared by the four filters; the Stop button is disabled, so a filter runs to
+// its end, or to an error in the middle of it, after which the frame is closed all the same.
+class Explorer::FilterFrame {
+public:
+    explicit FilterFrame(Explorer &e)
+        : e(e)
+    {
+        e.iterating = true;
+        e.controls.operationStarted(Operation::Filter);
+        e.controls.setStatus(StatusPanel::Activity, "Computing Image");
+        e.inactiveall();
+    }
+    ~FilterFrame()
+    {
+        e.activeall();
+        e.controls.setStatus(StatusPanel::Activity, "Idle");
+        e.controls.operationFinished(Operation::Filter);
+        e.iterating = false;
+    }
+    FilterFrame(const FilterFrame &) = delete;
+    FilterFrame &operator=(const FilterFrame &) = delete;
+
+private:
+    Explorer &e;
+};
+
 template <class Body> void Explorer::filterFrame(const char *logLine, Body body)
 {
-    iterating = true;
-    controls.operationStarted(Operation::Filter);
-    controls.setStatus(StatusPanel::Activity, "Computing Image");
-    inactiveall();
+    const FilterFrame frame(*this);
     if (logLine) {
         logEntry(logLine);
         controls.setReadout(Readout::Iterations, "Don't Iterate");
     }
     body();
-    activeall();
-    controls.setStatus(StatusPanel::Activity, "Idle");
-    controls.operationFinished(Operation::Filter);
-    iterating = false;
 }
 
 void Explorer::applyFilter(Filter filter)
@@ -91,7 +108,7 @@ void Explorer::enhance(bool inverse)
     controls.setReadout(Readout::Iterations, "Don't Iterate");
     for (int x = 0; x < MapWidth; ++x) {
         showColumnProgress(x);
-        pump();
+        controls.pump();
         for (int y = 0; y < MapHeight; ++y) {
             const int v = std::as_const(iterationMap)[x][y];
             long long index = 300;
@@ -115,7 +132,7 @@ void Explorer::blurry()
     const IterationMap &map = iterationMap;
     for (int x = 0; x < MapWidth; ++x) {
         showColumnProgress(x);
-        pump();
+        controls.pump();
         for (int y = 0; y < MapHeight; ++y) {
             int sum = 0;
             // Neighbours beyond the map's edge repeat the edge cell.
@@ -149,7 +166,7 @@ void Explorer::fillmatrixRGB(int x, int y)
 void Explorer::colorBlur()
 {
     for (int x = 0; x < MapWidth; ++x) {
-        pump();
+        controls.pump();
         showColumnProgress(x);
         for (int y = 0; y < MapHeight; ++y) {
             fillmatrixRGB(x, y);

@@ -4,7 +4,6 @@
 
 namespace zevok {
 
-
 IterationMap::IterationMap() = default;
 
 IterationMap::IterationMap(const IterationMap &other) { *this = other; }

@@ -27,8 +27,8 @@ PageBuffer::PageBuffer(std::size_t bytes)
     }
     // A mapping one huge page longer, trimmed to an aligned run of whole huge pages.
     mapped = roundUp(bytes, HugePage);
-    void *m = ::mmap(nullptr, mapped + HugePage, PROT_READ | PROT_WRITE,
-        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *m = ::mmap(
+        nullptr, mapped + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(m);

@@ -1,12 +1,19 @@
+#include "render.h"
+
 #include "explorer.h"
 #include "gradient.h"
 #include "row_source.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 
 namespace zevok {
+
+int renderProgress(int r, int W, int H)
+{
+    const long double percent = (long double)(r * (W + 1)) / (H * W) * 100;
+    return int(roundEven(percent));
+}
 
 void Explorer::DrawMandelbrot2(double BottomX, double BottomY, double dx, double dy, int W, int H)
 {
@@ -32,6 +39,23 @@ void Explorer::showProgress(int position, const std::string &iterations)
     controls.setReadout(Readout::Iterations, iterations);
 }
 
+// Map row y and, where it is one of the picture's, picture row y take the row's counts and
+// their colours.
+void Explorer::commitRow(
+    int y, const std::int32_t *counts, int columns, const CountColours &colours)
+{
+    if (y < 0 || y >= MapHeight)
+        return;
+    std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
+    if (y >= Image1.height())
+        return;
+    std::uint32_t *px = Image1.row(y);
+    const int visible = columns < Image1.width() ? columns : Image1.width();
+    for (int c = 0; c < visible; ++c)
+        px[c] = colours.of[std::size_t(counts[c])];
+    controls.pictureChanged(0, y, visible, y + 1);
+}
+
 template <int Power>
 void Explorer::renderRows(
     const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H)
@@ -46,10 +70,8 @@ void Explorer::renderRows(
     const int rows = H + 1 < MapHeight ? H + 1 : MapHeight;
     RowSource<Power> source(BottomX, BottomY, dx, dy, columns, rows, renderThreads, maxIteration);
 
-    // Colours by count for the limit in force; rebuilt when the limit changes mid-render.
-    std::array<std::uint32_t, MapHeight + 1> colorOf;
-    int colorLimit = -1;
-
+    // Rebuilt when the limit changes in the middle of the render (the spin edit stays live).
+    CountColours colours;
     for (int r = 0; r < rows; ++r) {
         if (!iterating) {
             source.cancel();
@@ -58,28 +80,18 @@ void Explorer::renderRows(
         }
         const int limit = maxIteration;
         const std::int32_t *counts = source.row(r, limit);
-        if (limit != colorLimit) {
+        if (limit != colours.maxIteration) {
             for (int j = 1; j <= limit + 1; ++j)
-                colorOf[j] = Bitmap::toNative(get_color(j));
-            colorLimit = limit;
+                colours.of[std::size_t(j)] = Bitmap::toNative(get_color(j));
+            colours.maxIteration = limit;
         }
         // Row r is imaginary part BottomY + r * dy and lands in map row H - r: rows are
         // computed from the bottom up.
-        const int y = H - r;
-        if (y >= 0 && y < MapHeight)
-            std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
+        commitRow(H - r, counts, columns, colours);
         for (int c = 0; c < columns; ++c)
             total += counts[c];
-        if (y >= 0 && y < Image1.height()) {
-            std::uint32_t *px = Image1.row(y);
-            const int visible = columns < Image1.width() ? columns : Image1.width();
-            for (int c = 0; c < visible; ++c)
-                px[c] = colorOf[counts[c]];
-            controls.pictureChanged(0, y, visible, y + 1);
-        }
-        pump();
-        const long double percent = (long double)(r * (W + 1)) / (H * W) * 100;
-        showProgress(int(roundEven(percent)), std::to_string(total));
+        controls.pump();
+        showProgress(renderProgress(r, W, H), std::to_string(total));
     }
 }
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <type_traits>
 #include <sched.h>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace zevok {
@@ -34,11 +34,12 @@ inline int renderThreadCount(int requested)
 // coordinates advance by repeated addition, each sum formed in extended precision and rounded
 // to double, so the last column's real part may differ from TopX in its last bits.
 //
-// With more than one thread, workers compute the rows after the one being committed into a
-// bounded ring; the committing thread takes each row when it is ready, or computes rows
-// itself while it waits. Claims and hand-overs are atomic, so no thread queues on a lock. A row
-// computed under a limit that is no longer current is computed again, so the counts are those of
-// the one-thread path in every case.
+// With more than one thread, workers claim rows in order and compute each into a slot of its
+// own (one slot per row: the rows inside the set cost many times the others, and any fewer
+// slots would leave threads idle behind a slow row). The committing thread takes each row when
+// it is ready, or computes rows itself while it waits. Claims and hand-overs are atomic, so no
+// thread queues on a lock. A row computed under a limit that is no longer current is computed
+// again, so the counts are those of the one-thread path in every case.
 template <int Power> class RowSource {
 public:
     // maxIteration: the limit when the render starts, which the workers begin with.
@@ -60,13 +61,10 @@ public:
         }
         const int n = renderThreadCount(threads);
         if (n > 1) {
-            // A slot for every row: the rows inside the set cost many times the others, and a
-            // shallower ring leaves threads idle behind a slow row (2 MB for a whole render).
-            ringSize = rows;
-            ringMemory.emplace(sizeof(Slot) * std::size_t(ringSize));
-            ring = static_cast<Slot *>(ringMemory->data());
-            for (int i = 0; i < ringSize; ++i)
-                new (&ring[i]) Slot;
+            slotMemory.emplace(sizeof(Slot) * std::size_t(rows)); // 2 MB for a whole render
+            slots = static_cast<Slot *>(slotMemory->data());
+            for (int i = 0; i < rows; ++i)
+                new (&slots[i]) Slot;
             workers = WorkerPool::shared().run(n - 1, [this] { work(); });
         }
     }
@@ -78,15 +76,12 @@ public:
     // The counts of row r under the limit maxIteration; valid until the next call.
     const std::int32_t *row(int r, int maxIteration)
     {
-        if (!ring || stopped.load(std::memory_order_relaxed)) {
+        if (!slots || stopped.load(std::memory_order_relaxed)) {
             escapeRow<Power>(re.data(), columns, im[r], maxIteration, own.data());
             return own.data();
         }
         limit.store(maxIteration, std::memory_order_relaxed);
-        // The rows before r are committed: their slots are free for the workers again.
-        released.store(r, std::memory_order_release);
-        released.notify_all();
-        Slot &s = ring[std::size_t(r % ringSize)];
+        Slot &s = slots[r];
         // Until row r is ready this thread computes rows too: row r itself when nobody has
         // claimed it, else the next free row ahead.
         for (;;) {
@@ -94,7 +89,7 @@ public:
             if (ready == r)
                 break;
             int k = nextRow.load(std::memory_order_relaxed);
-            if (k < rows && k < r + ringSize) {
+            if (k < rows) {
                 if (nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
                     compute(k);
                 continue;
@@ -112,8 +107,6 @@ public:
         if (workers.size() == 0)
             return;
         stopped.store(true);
-        released.fetch_add(1); // wakes the workers that wait for a free slot
-        released.notify_all();
         workers.wait();
         workers = {};
     }
@@ -139,7 +132,7 @@ private:
 
     void compute(int k)
     {
-        Slot &s = ring[std::size_t(k % ringSize)];
+        Slot &s = slots[k];
         const int lim = limit.load(std::memory_order_relaxed);
         escapeRow<Power>(re.data(), columns, im[k], lim, s.counts.data());
         s.limit = lim;
@@ -155,11 +148,6 @@ private:
             int k = nextRow.load(std::memory_order_relaxed);
             if (k >= rows)
                 return;
-            const int free = released.load(std::memory_order_acquire);
-            if (k >= free + ringSize) {
-                waitForChange(released, free);
-                continue;
-            }
             if (nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
                 compute(k);
         }
@@ -172,13 +160,11 @@ private:
     std::array<double, MapHeight> im;
     std::array<std::int32_t, MapWidth> own;
 
-    static_assert(std::is_trivially_destructible_v<Slot>); // the ring's memory just goes
-    std::optional<PageBuffer> ringMemory;
-    Slot *ring = nullptr;
-    int ringSize = 0;
+    static_assert(std::is_trivially_destructible_v<Slot>); // the slots' memory just goes
+    std::optional<PageBuffer> slotMemory;
+    Slot *slots = nullptr; // slots[r] receives row r; none on one thread
     WorkerPool::Crew workers; // back to the pool when the render ends
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
-    std::atomic<int> released { 0 }; // the first row not yet committed
     std::atomic<bool> stopped { false };
 };
 

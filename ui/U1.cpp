@@ -47,8 +47,14 @@ TForm1::TForm1(Options opts)
     ui->Image3->setBitmap(&fractal.state().Image3);
     ui->ComboBox1->setCurrentIndex(0);
     setFixedSize(sizeHint());
-    fractal.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     fractal.setRenderThreads(0); // one per core
+    // The engine's controls, in the order of zevok::Control; menus by their menu's item.
+    gated = { { { ui->Button1, nullptr }, { ui->Button2, nullptr }, { ui->Button3, nullptr },
+        { ui->Button4, nullptr }, { ui->ComboBox1, nullptr },
+        { nullptr, ui->ColorSetting1->menuAction() }, { nullptr, ui->GradientSetting1 },
+        { nullptr, ui->BasicGradient1->menuAction() }, { nullptr, ui->ImageEnhacement1 },
+        { nullptr, ui->InversiveImageEnhancement1 }, { nullptr, ui->Blurry1 },
+        { nullptr, ui->ColorBlur1 }, { nullptr, ui->Open1 } } };
     connectHandlers();
     FormCreate();
 }
@@ -162,7 +168,7 @@ void TForm1::FormCreate()
     setWindowTitle("Ruvid Fractal v." + version);
 }
 
-void TForm1::FormShow() { fractal.zakresli_gradient(); }
+void TForm1::FormShow() { fractal.showGradient(); }
 
 void TForm1::showEvent(QShowEvent *event)
 {
@@ -200,6 +206,13 @@ void TForm1::AboutProgram1Click()
 }
 
 // zevok::Controls
+
+void TForm1::pump()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (pumpHook)
+        pumpHook();
+}
 
 void TForm1::operationStarted(zevok::Operation)
 {
@@ -298,48 +311,11 @@ void TForm1::setLimit(int shown) { ui->SpinEdit1->setValue(shown); }
 
 void TForm1::setEnabled(zevok::Control control, bool enabled)
 {
-    using zevok::Control;
-    switch (control) {
-    case Control::Button1:
-        ui->Button1->setEnabled(enabled);
-        break;
-    case Control::Button2:
-        ui->Button2->setEnabled(enabled);
-        break;
-    case Control::Button3:
-        ui->Button3->setEnabled(enabled);
-        break;
-    case Control::Button4:
-        ui->Button4->setEnabled(enabled);
-        break;
-    case Control::ComboBox1:
-        ui->ComboBox1->setEnabled(enabled);
-        break;
-    case Control::ColorSetting1:
-        ui->ColorSetting1->menuAction()->setEnabled(enabled);
-        break;
-    case Control::GradientSetting1:
-        ui->GradientSetting1->setEnabled(enabled);
-        break;
-    case Control::BasicGradient1:
-        ui->BasicGradient1->menuAction()->setEnabled(enabled);
-        break;
-    case Control::ImageEnhacement1:
-        ui->ImageEnhacement1->setEnabled(enabled);
-        break;
-    case Control::InversiveImageEnhancement1:
-        ui->InversiveImageEnhancement1->setEnabled(enabled);
-        break;
-    case Control::Blurry1:
-        ui->Blurry1->setEnabled(enabled);
-        break;
-    case Control::ColorBlur1:
-        ui->ColorBlur1->setEnabled(enabled);
-        break;
-    case Control::Open1:
-        ui->Open1->setEnabled(enabled);
-        break;
-    }
+    const GatedControl &g = gated[std::size_t(control)];
+    if (g.widget)
+        g.widget->setEnabled(enabled);
+    else
+        g.action->setEnabled(enabled);
 }
 
 void TForm1::setCaption(zevok::Control control, const std::string &caption)

@@ -7,9 +7,12 @@
 #include "file_dialogs.h"
 #include "printing.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +42,9 @@ public:
     void setFileDialogs(FileDialogs *dialogs) { fileDialogs = dialogs; }
     void setPrinting(Printing *p) { printing = p; }
     void get_version(QString &text);
+    // Run at every pump of a long operation after the window's events: how a test acts in
+    // the middle of a render or a filter.
+    void setPumpHook(std::function<void()> hook) { pumpHook = std::move(hook); }
     // The current text of "Percentage:" or "n. iterations:", also between repaints.
     QString readoutText(zevok::Readout readout) const;
 
@@ -87,6 +93,7 @@ public:
     void AboutProgram1Click();
 
     // zevok::Controls
+    void pump() override;
     void operationStarted(zevok::Operation operation) override;
     void operationFinished(zevok::Operation operation) override;
     void setStatus(zevok::StatusPanel panel, const std::string &text) override;
@@ -121,6 +128,11 @@ private:
     LabeledEdit *readout(zevok::Readout readout) const;
 
     std::unique_ptr<Ui::TForm1> ui;
+    struct GatedControl {
+        QWidget *widget; // a control
+        QAction *action; // or a menu item
+    };
+    std::array<GatedControl, zevok::ControlCount> gated {};
     zevok::Explorer fractal { *this };
     zevok::DiskFiles files;
     Options options;
@@ -128,6 +140,7 @@ private:
     Printing *printing;
     std::unique_ptr<QtFileDialogs> ownDialogs;
     std::unique_ptr<QtPrinting> ownPrinting;
+    std::function<void()> pumpHook;
     bool closePending = false;
     int handlerDepth = 0;
     int operationsRunning = 0; // renders and filters, nested ones counted

@@ -5,17 +5,20 @@
 #include <QApplication>
 #include <QMessageBox>
 
-std::function<void(const QString &)> errorBoxPresenter = [](const QString &text) {
-    QMessageBox box(QMessageBox::Critical, "Zevok Fractal", text, QMessageBox::Ok,
-        QApplication::activeWindow());
-    box.exec();
-};
+std::unique_ptr<QMessageBox> makeErrorBox(const QString &title, const QString &text)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    // A message holds file names, and a file may be named like markup: shown as it is.
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
 
-std::function<void(const QString &)> errorMessagePresenter = [](const QString &text) {
-    QMessageBox box(
-        QMessageBox::Critical, "Error", text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
-};
+std::function<void(const QString &)> errorBoxPresenter
+    = [](const QString &text) { makeErrorBox("Zevok Fractal", text)->exec(); };
+
+std::function<void(const QString &)> errorMessagePresenter
+    = [](const QString &text) { makeErrorBox("Error", text)->exec(); };
 
 void showErrorBox(const QString &message)
 {

@@ -3,8 +3,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
+
+// The box both presenters show: an error icon, one OK button, the text as plain text.
+std::unique_ptr<QMessageBox> makeErrorBox(const QString &title, const QString &text);
 
 // The standard error box: the message with the full-stop rule, title "Zevok Fractal", an
 // error icon and one OK button. Tests replace the presenter to read the text.

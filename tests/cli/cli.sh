@@ -34,6 +34,11 @@ check "a bad argument exits 2 with the usage" '[ $code = 2 ] && grep -q "^usage:
 "$render" --view 1,2,3 > /dev/null 2>&1; code=$?
 check "a short view is a bad argument" '[ $code = 2 ]'
 
+# Too little memory for the render's maps (an address-space limit the loader still fits in):
+# the reason and exit 1, never an abort with a core dump.
+(ulimit -v 12000; "$render" -o oom.bmp > /dev/null 2> err.txt); code=$?
+check "running out of memory exits 1 with the reason" '[ $code = 1 ] && grep -qx "zevok-render: out of memory" err.txt && [ ! -e oom.bmp ]'
+
 "$render" -o missing/dir/x.bmp > /dev/null 2> err.txt; code=$?
 check "an output in a missing folder exits 1" '[ $code = 1 ] && grep -q "Cannot create file" err.txt && [ ! -e missing ]'
 printf 'keep' > ro.bmp && chmod 444 ro.bmp

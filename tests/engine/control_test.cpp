@@ -52,45 +52,41 @@ TEST(IterationControl, StopAtRowKPutsEverythingBack)
         Start start;
         void (Explorer::*stop)();
         int k;
-        int threads;
     } cases[] = {
-        { "Iterate, Stop at row 1", Start::Iterate, &Explorer::renderOrStop, 1, 1 },
-        { "Iterate, Stop at row 42", Start::Iterate, &Explorer::renderOrStop, 42, 1 },
-        { "Iterate, Stop at the last row", Start::Iterate, &Explorer::renderOrStop, 601, 1 },
-        { "Iterate, Stop at row 77 on 8 threads", Start::Iterate, &Explorer::renderOrStop, 77, 8 },
-        { "Iterate, Stop at row 600 on 8 threads", Start::Iterate, &Explorer::renderOrStop, 600,
-            8 },
-        { "next view, Stop at row 42", Start::Next, &Explorer::renderOrStop, 42, 1 },
-        { "next view, Stop at row 42 on 8 threads", Start::Next, &Explorer::renderOrStop, 42, 8 },
-        { "Iterate, Reset at row 10", Start::Iterate, &Explorer::resetView, 10, 1 },
+        { "Iterate, Stop at row 1", Start::Iterate, &Explorer::renderOrStop, 1 },
+        { "Iterate, Stop at row 42", Start::Iterate, &Explorer::renderOrStop, 42 },
+        { "Iterate, Stop at row 600", Start::Iterate, &Explorer::renderOrStop, 600 },
+        { "Iterate, Stop at the last row", Start::Iterate, &Explorer::renderOrStop, 601 },
+        { "next view, Stop at row 42", Start::Next, &Explorer::renderOrStop, 42 },
+        { "Iterate, Reset at row 10", Start::Iterate, &Explorer::resetView, 10 },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        f.e.setRenderThreads(c.threads);
-        f.e.renderOrStop();
-        f.e.setFunction(1); // a Reset must not bring the default view of x^4
-        f.e.setView(Zoom); // as a loaded file would set it
-        if (c.start == Start::Next)
-            f.e.setNextView(Zoom);
-        const Snapshot before(f.e);
-        f.pumps = 0;
-        f.onPump = [&f, &c](int n) {
-            if (n == c.k)
-                (f.e.*c.stop)();
-        };
-        c.start == Start::Iterate ? f.e.renderOrStop() : f.e.renderNextView();
-        expectRestored(f.e, before);
-        EXPECT_EQ(f.pumps, c.k); // no row after the stop pumps
-        EXPECT_EQ(f.rec.captions[Control::Button1], "&Iterate");
-        EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Idle");
-        // The rows left report the stop; a stop in the last row's pump leaves its figures.
-        EXPECT_EQ(f.rec.readouts[Readout::Percentage], c.k == 601 ? "100" : "Process Stopped");
-        EXPECT_EQ(f.rec.progress, c.k == 601 ? 100 : 0);
-        if (c.start == Start::Next) {
-            EXPECT_TRUE(f.rec.enabled[Control::Button2]); // the selection is still pending
+    for (const Case &c : cases)
+        for (int threads : { 1, 8, 0 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Fixture f(threads);
+            f.e.renderOrStop();
+            f.e.setFunction(1); // a Reset must not bring the default view of x^4
+            f.e.setView(Zoom); // as a loaded file would set it
+            if (c.start == Start::Next)
+                f.e.setNextView(Zoom);
+            const Snapshot before(f.e);
+            f.pumps = 0;
+            f.onPump = [&f, &c](int n) {
+                if (n == c.k)
+                    (f.e.*c.stop)();
+            };
+            c.start == Start::Iterate ? f.e.renderOrStop() : f.e.renderNextView();
+            expectRestored(f.e, before);
+            EXPECT_EQ(f.pumps, c.k); // no row after the stop pumps
+            EXPECT_EQ(f.rec.captions[Control::Button1], "&Iterate");
+            EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Idle");
+            // The rows left report the stop; a stop in the last row's pump leaves its figures.
+            EXPECT_EQ(f.rec.readouts[Readout::Percentage], c.k == 601 ? "100" : "Process Stopped");
+            EXPECT_EQ(f.rec.progress, c.k == 601 ? 100 : 0);
+            if (c.start == Start::Next) {
+                EXPECT_TRUE(f.rec.enabled[Control::Button2]); // the selection is still pending
+            }
         }
-    }
 }
 
 TEST(IterationControl, AStoppedNextViewRendersAgainToItsEnd)
@@ -193,40 +189,43 @@ TEST(IterationControl, EnabledStates)
     for (auto [c, on] : f.rec.enabled)
         EXPECT_EQ(on, c != Control::Button2) << int(c);
 
-    f.e.inactiveall();
+    zevok::ExplorerAccess::inactiveall(f.e);
     for (Control c : { Control::Button1, Control::Button2, Control::Button3, Control::Button4,
              Control::ComboBox1, Control::ColorSetting1, Control::Open1 })
         EXPECT_FALSE(f.rec.enabled[c]) << int(c);
-    f.e.activeall();
+    zevok::ExplorerAccess::activeall(f.e);
     for (auto [c, on] : f.rec.enabled)
         EXPECT_TRUE(on) << int(c); // Button2 too, with no next view
 }
 
 TEST(IterationControl, LimitChangeAppliesToTheRowsAfterIt)
 {
-    Fixture f;
-    const int k = 250;
-    f.onPump = [&](int n) {
-        if (n == k)
-            f.e.setLimit(21);
-    };
-    f.e.renderOrStop();
-    const TIterationWindow v = f.e.state().thisIteration;
-    double im = v.BottomY;
-    int mismatches = 0;
-    for (int r = 0; r <= 600; ++r) {
-        const int limit = r < k ? 99 : 20;
-        double re = v.BottomX;
-        for (int x = 0; x <= 800; ++x) {
-            mismatches += f.e.state().iterationMap[x][600 - r] != escapeCount<2>(re, im, limit);
-            re = double((long double)re + v.dx);
+    for (int threads : RenderThreadCounts) {
+        SCOPED_TRACE(threads);
+        Fixture f(threads);
+        const int k = 250;
+        f.onPump = [&](int n) {
+            if (n == k)
+                f.e.setLimit(21);
+        };
+        f.e.renderOrStop();
+        const TIterationWindow v = f.e.state().thisIteration;
+        double im = v.BottomY;
+        int mismatches = 0;
+        for (int r = 0; r <= 600; ++r) {
+            const int limit = r < k ? 99 : 20;
+            double re = v.BottomX;
+            for (int x = 0; x <= 800; ++x) {
+                mismatches += f.e.state().iterationMap[x][600 - r] != escapeCount<2>(re, im, limit);
+                re = double((long double)re + v.dx);
+            }
+            im = double((long double)im + v.dy);
         }
-        im = double((long double)im + v.dy);
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(f.e.state().Image1.pixel(500, 300), f.e.state().gradientTable[600]);
+        EXPECT_EQ(f.e.state().maxIteration, 20); // a Stop would not restore the limit either
+        EXPECT_EQ(f.rec.spin, 21);
     }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(f.e.state().Image1.pixel(500, 300), f.e.state().gradientTable[600]);
-    EXPECT_EQ(f.e.state().maxIteration, 20); // a Stop would not restore the limit either
-    EXPECT_EQ(f.rec.spin, 21);
 }
 
 // The window knows a long operation runs from these calls alone: they come in pairs around
@@ -266,21 +265,89 @@ TEST(IterationControl, OperationsStartAndFinishInPairs)
             [](Fixture &f) { f.e.chooseFunction(-1); }, { "+render", "-render" } },
         { "filter", [](Fixture &f) { f.e.applyFilter(Filter::Blurry); }, { "+filter", "-filter" } },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        int outside = 0;
-        f.e.pump = [&] {
-            int depth = 0;
-            for (const std::string &o : f.rec.operations)
-                depth += o[0] == '+' ? 1 : -1;
-            outside += depth < 1;
-            f.onPump(++f.pumps);
-        };
-        c.run(f);
-        EXPECT_EQ(f.rec.operations, c.want);
-        EXPECT_EQ(outside, 0);
-    }
+    for (const Case &c : cases)
+        for (int threads : RenderThreadCounts) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Fixture f(threads);
+            int outside = 0;
+            f.rec.onPump = [&] {
+                int depth = 0;
+                for (const std::string &o : f.rec.operations)
+                    depth += o[0] == '+' ? 1 : -1;
+                outside += depth < 1;
+                f.onPump(++f.pumps);
+            };
+            c.run(f);
+            EXPECT_EQ(f.rec.operations, c.want);
+            EXPECT_EQ(outside, 0);
+        }
+}
+
+// An error in the middle of a render or a filter (a failed allocation, a store that throws in
+// a nested handler) ends it, and its frame is closed all the same: nothing stays busy or gated.
+TEST(IterationControl, AnErrorInTheMiddleClosesTheFrame)
+{
+    struct Failure : std::runtime_error {
+        Failure()
+            : std::runtime_error("disk full")
+        {
+        }
+    };
+    struct Case {
+        const char *name;
+        std::function<void(Fixture &)> run;
+        int at; // the pump that throws
+        std::vector<std::string> want;
+    } cases[] = {
+        { "render", [](Fixture &f) { f.e.renderOrStop(); }, 42, { "+render", "-render" } },
+        { "next view",
+            [](Fixture &f) {
+                f.e.setNextView(Zoom);
+                f.e.renderNextView();
+            },
+            300, { "+render", "-render" } },
+        { "a render nested in a render",
+            [](Fixture &f) {
+                f.onPump = [&f](int n) {
+                    if (n == 5) {
+                        f.e.renderOrStop();
+                        f.e.renderOrStop();
+                    }
+                    if (n == 50)
+                        throw Failure();
+                };
+                f.e.renderOrStop();
+            },
+            0, { "+render", "+render", "-render", "-render" } },
+        { "blur", [](Fixture &f) { f.e.applyFilter(Filter::Blurry); }, 100,
+            { "+filter", "-filter" } },
+        { "enhancement", [](Fixture &f) { f.e.applyFilter(Filter::AutomaticEnhancement); }, 1,
+            { "+filter", "-filter" } },
+    };
+    for (const Case &c : cases)
+        for (int threads : RenderThreadCounts) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Fixture f(threads);
+            f.onPump = [&c](int n) {
+                if (n == c.at)
+                    throw Failure();
+            };
+            EXPECT_THROW(c.run(f), Failure);
+            EXPECT_EQ(f.rec.operations, c.want);
+            EXPECT_FALSE(f.e.state().iterating);
+            EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Idle");
+            EXPECT_EQ(f.rec.captions[Control::Button1], "&Iterate");
+            for (Control k : { Control::Button1, Control::Button3, Control::Button4,
+                     Control::ComboBox1, Control::ColorSetting1, Control::Open1 })
+                EXPECT_TRUE(f.rec.enabled[k]) << int(k);
+            // The next render runs as any other.
+            f.onPump = [](int) {};
+            f.rec.operations.clear();
+            f.e.setView(*f.e.defaultView(0));
+            f.e.renderOrStop();
+            EXPECT_EQ(f.rec.operations, (std::vector<std::string> { "+render", "-render" }));
+            EXPECT_EQ(f.e.state().iterationMap[500][300], 100);
+        }
 }
 
 } // namespace

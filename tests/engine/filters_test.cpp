@@ -171,7 +171,7 @@ TEST(Filters, DegenerateMapsEndTheFrameSoundly)
             uniqueTable(f.e);
             fillMap(f.e, lo);
             f.state.iterationMap[400][300] = hi;
-            f.e.inactiveall();
+            zevok::ExplorerAccess::inactiveall(f.e);
             if (which == 0)
                 f.e.applyFilter(Filter::AutomaticEnhancement);
             else if (which == 1)

@@ -78,9 +78,9 @@ TEST(GetColor, ReadsTheTableOfTheExplorer)
 {
     Fixture f;
     f.e.setLimit(99 + 1);
-    EXPECT_EQ(f.e.get_color(50), f.e.state().gradientTable[297]);
+    EXPECT_EQ(zevok::ExplorerAccess::get_color(f.e, 50), f.e.state().gradientTable[297]);
     f.e.pickPreset(Preset::BlackRed);
-    EXPECT_EQ(f.e.get_color(100), rgbColor(199, 0, 0));
+    EXPECT_EQ(zevok::ExplorerAccess::get_color(f.e, 100), rgbColor(199, 0, 0));
 }
 
 TEST(Strip, ShowsEntries600DownTo1)

@@ -10,9 +10,19 @@
 #include <vector>
 
 namespace zevok {
-// The fixtures' way to the explorer's fields: a hand-made map, a picture, a running flag.
+// The fixtures' way to the explorer's fields (a hand-made map, a picture, a running flag) and
+// to the steps of its operations, which the tests check one by one.
 struct ExplorerAccess {
     static ExplorerState &state(Explorer &e) { return e; }
+    static void update_sheet(Explorer &e) { e.update_sheet(); }
+    static void save_parameters(Explorer &e) { e.save_parameters(); }
+    static void load_parameters(Explorer &e) { e.load_parameters(); }
+    static void clearnextIteration(Explorer &e) { e.clearnextIteration(); }
+    static void endMemoWrite(Explorer &e) { e.endMemoWrite(); }
+    static void parameterstomemo(Explorer &e) { e.parameterstomemo(); }
+    static TColor get_color(const Explorer &e, int j) { return e.get_color(j); }
+    static void inactiveall(Explorer &e) { e.inactiveall(); }
+    static void activeall(Explorer &e) { e.activeall(); }
 };
 } // namespace zevok
 
@@ -82,10 +92,13 @@ struct Recorder : zevok::Controls {
     void stripChanged() override { }
     void setPictureCursor(zevok::PictureCursor c) override { cursor = c; }
     char decimalSeparator() override { return separator; }
+    std::function<void()> onPump = [] {};
+    void pump() override { onPump(); }
 };
 
 // An explorer in its start-up state over a recorder, with a pump that can act in the middle
-// of an operation: onPump(n) is called at the n-th pump (1-based).
+// of an operation: onPump(n) is called at the n-th pump (1-based). It renders on the calling
+// thread alone, or with threads = 0 on one thread per core, as both programs do.
 struct Fixture {
     Recorder rec;
     zevok::Explorer e { rec };
@@ -93,9 +106,13 @@ struct Fixture {
     int pumps = 0;
     std::function<void(int)> onPump = [](int) {};
 
-    Fixture()
+    explicit Fixture(int threads = 1)
     {
         e.startUp("/start");
-        e.pump = [this] { onPump(++pumps); };
+        e.setRenderThreads(threads);
+        rec.onPump = [this] { onPump(++pumps); };
     }
 };
+
+// The thread counts the table tests of renders run with: one thread, and one per core.
+inline constexpr int RenderThreadCounts[] = { 1, 0 };

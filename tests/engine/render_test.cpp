@@ -1,6 +1,7 @@
 #include "escape.h"
 #include "gradient.h"
 #include "recorder.h"
+#include "render.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(Renderer, DefaultViewCounts)
     EXPECT_EQ(m[500][300], 100); // c close to 0 never escapes
     EXPECT_EQ(m[0][600], 1); // the corner (-2.5, -1.5) escapes at once
     EXPECT_EQ(f.e.state().Image1.pixel(500, 300), f.e.state().gradientTable[600]);
-    EXPECT_EQ(f.e.state().Image1.pixel(0, 599), f.e.get_color(m[0][599]));
+    EXPECT_EQ(f.e.state().Image1.pixel(0, 599), zevok::ExplorerAccess::get_color(f.e, m[0][599]));
 }
 
 TEST(Renderer, ExtendedPrecisionIsPinned)
@@ -53,28 +54,29 @@ TEST(Renderer, RowKernelEqualsOnePointLoop)
         { "x4 default 99", 1, { 2, -2, 1.5, -1.5, 0.005, 0.005 }, 99, 1 },
         { "x2 seahorse 300", 0, { -0.74, -0.75, 0.105, 0.0975, 1.25e-5, 1.25e-5 }, 300, 13 },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        f.e.setFunction(c.function);
-        f.e.setView(c.view);
-        f.e.setLimit(c.maxIteration + 1);
-        f.e.renderOrStop();
-        const IterationMap &m = f.e.state().iterationMap;
-        double im = c.view.BottomY;
-        int mismatches = 0;
-        for (int r = 0; r <= 600; ++r) {
-            double re = c.view.BottomX;
-            for (int x = 0; x <= 800 && (r % c.rowStep == 0 || r == 600); ++x) {
-                const int want = c.function == 0 ? escapeCount<2>(re, im, c.maxIteration)
-                                                 : escapeCount<4>(re, im, c.maxIteration);
-                mismatches += m[x][600 - r] != want;
-                re = double((long double)re + c.view.dx);
+    for (const auto &c : cases)
+        for (int threads : RenderThreadCounts) {
+            SCOPED_TRACE(std::string(c.name) + (threads == 1 ? ", one thread" : ", all cores"));
+            Fixture f(threads);
+            f.e.setFunction(c.function);
+            f.e.setView(c.view);
+            f.e.setLimit(c.maxIteration + 1);
+            f.e.renderOrStop();
+            const IterationMap &m = f.e.state().iterationMap;
+            double im = c.view.BottomY;
+            int mismatches = 0;
+            for (int r = 0; r <= 600; ++r) {
+                double re = c.view.BottomX;
+                for (int x = 0; x <= 800 && (r % c.rowStep == 0 || r == 600); ++x) {
+                    const int want = c.function == 0 ? escapeCount<2>(re, im, c.maxIteration)
+                                                     : escapeCount<4>(re, im, c.maxIteration);
+                    mismatches += m[x][600 - r] != want;
+                    re = double((long double)re + c.view.dx);
+                }
+                im = double((long double)im + c.view.dy);
             }
-            im = double((long double)im + c.view.dy);
+            EXPECT_EQ(mismatches, 0);
         }
-        EXPECT_EQ(mismatches, 0);
-    }
 }
 
 TEST(Renderer, ProgressAndLog)
@@ -143,7 +145,41 @@ TEST(Renderer, ExtraColumnAndRowAreInTheMapOnly)
     // Column 800 is real part TopX (up to the last bits), row 600 imaginary part BottomY.
     EXPECT_EQ(f.e.state().iterationMap[800][600], 1);
     EXPECT_GT(f.e.state().iterationMap[400][600], 0);
-    EXPECT_EQ(f.e.state().Image1.pixel(800, 300), Bitmap::InvalidColor);
+    // The picture ends at column 799 and row 599 with the colours of their cells; the map's
+    // column 800 and row 600 hold the one-point loop's counts.
+    const TIterationWindow v = f.e.state().thisIteration;
+    const IterationMap &m = f.e.state().iterationMap;
+    double im = v.BottomY;
+    for (int r = 0; r <= 600; ++r) {
+        double re = v.BottomX;
+        for (int x = 0; x <= 800; ++x) {
+            if (x == 800 || r == 0) {
+                ASSERT_EQ(m[x][600 - r], escapeCount<2>(re, im, 99)) << x << "," << 600 - r;
+            }
+            if ((x == 799 && r >= 1) || (r == 1 && x < 800)) {
+                ASSERT_EQ(f.e.state().Image1.pixel(x, 600 - r),
+                    zevok::ExplorerAccess::get_color(f.e, m[x][600 - r]))
+                    << x << "," << 600 - r;
+            }
+            re = double((long double)re + v.dx);
+        }
+        im = double((long double)im + v.dy);
+    }
+}
+
+// The progress after row r of a W x H render: the share of points as the program shows it,
+// rounded with ties to even.
+TEST(Renderer, ProgressOfARow)
+{
+    struct Case {
+        int r, W, H, percent;
+    } cases[] = {
+        { 0, 800, 600, 0 }, { 2, 800, 600, 0 }, { 3, 800, 600, 1 }, // 0.500625
+        { 300, 800, 600, 50 }, { 599, 800, 600, 100 }, { 600, 800, 600, 100 }, // 100.125
+        { 1, 1, 400, 0 }, { 3, 1, 400, 2 }, // 0.5 and 1.5: ties to even
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(renderProgress(c.r, c.W, c.H), c.percent) << c.r << " of " << c.W << "x" << c.H;
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST(State, SpinEditLimitRule)
     for (const auto &c : cases) {
         Fixture f;
         f.e.setLimit(c.typed);
-        f.e.update_sheet();
+        zevok::ExplorerAccess::update_sheet(f.e);
         EXPECT_EQ(f.e.state().maxIteration, c.maxIteration) << c.typed;
         EXPECT_EQ(f.rec.spin, c.shown) << c.typed;
     }
@@ -61,14 +61,14 @@ TEST(State, LoadParametersPutsBackWhatWasSaved)
     Fixture f;
     f.e.setNextView({ 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 });
     f.state.iterationMap[3][4] = 17;
-    f.e.save_parameters();
+    zevok::ExplorerAccess::save_parameters(f.e);
     const TIterationWindow t = f.e.state().thisIteration, n = f.e.state().nextIteration;
     const IterationMap m = f.e.state().iterationMap;
     f.e.setView({ 9, 8, 7, 6, 5, 4 });
     f.e.setNextView({ 3, 2, 1, 0, -1, -2 });
     f.state.iterationMap[3][4] = 99;
     f.state.iterationMap[800][600] = 5;
-    f.e.load_parameters();
+    zevok::ExplorerAccess::load_parameters(f.e);
     EXPECT_EQ(f.e.state().thisIteration, t);
     EXPECT_EQ(f.e.state().nextIteration, n);
     EXPECT_EQ(f.e.state().iterationMap, m);
@@ -79,7 +79,7 @@ TEST(State, ClearNextIteration)
     Fixture f;
     f.e.setNextView({ 1, 0.5, 0.25, 0.125, 0.000625, 0.000208 });
     f.rec.enabled[Control::Button2] = true;
-    f.e.clearnextIteration();
+    zevok::ExplorerAccess::clearnextIteration(f.e);
     EXPECT_EQ(f.e.state().nextIteration, TIterationWindow {});
     EXPECT_FALSE(f.rec.enabled[Control::Button2]);
     EXPECT_EQ(f.rec.field(ViewGroup::Next, ViewField::dx), "0");
@@ -88,8 +88,8 @@ TEST(State, ClearNextIteration)
 TEST(State, LogEntryLines)
 {
     Fixture f;
-    f.e.parameterstomemo();
-    f.e.endMemoWrite();
+    zevok::ExplorerAccess::parameterstomemo(f.e);
+    zevok::ExplorerAccess::endMemoWrite(f.e);
     ASSERT_EQ(f.e.state().log.size(), 7u);
     EXPECT_EQ(f.e.state().log[0], "Top X :1.5");
     EXPECT_EQ(f.e.state().log[5], "P/V acc. Y:0.005");

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SepControls : NullControls {
+struct SepControls : Controls {
     char sep = '.';
     int functionIndex = 0;
     char decimalSeparator() override { return sep; }

@@ -110,7 +110,7 @@ TEST(HostilePaths, LoadRefusesWhatIsNoRegularFileAndKeepsTheState)
         SCOPED_TRACE(h.name);
         Folder f;
         const std::string p = h.make(f);
-        NullControls controls;
+        Controls controls;
         DiskFiles files;
         Explorer e(controls);
         e.startUp(".");
@@ -132,7 +132,7 @@ TEST(HostilePaths, EveryWriterRefusesWhatIsNoRegularFileAndLeavesNothing)
 {
     const std::function<void(const std::string &)> writers[] = {
         [](const std::string &p) {
-            NullControls controls;
+            Controls controls;
             DiskFiles files;
             Explorer e(controls);
             e.startUp(".");
@@ -170,7 +170,7 @@ TEST(HostilePaths, SavingThroughALinkReplacesTheFileItNames)
     writeFileOrThrow(f.path("real.ini"), "[Keep]\r\nme=1\r\n");
     ::chmod(f.path("real.ini").c_str(), 0640);
     fs::create_symlink("real.ini", f.dir / "link.ini");
-    NullControls controls;
+    Controls controls;
     DiskFiles files;
     Explorer e(controls);
     e.startUp(".");

@@ -1,5 +1,6 @@
 #include "U1.h"
 #include "error.h"
+#include "error_box.h"
 #include "fakes.h"
 #include "fractal_file.h"
 #include "labeled_edit.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,11 +53,10 @@ class tst_U1 : public QObject {
     void actAtPump(int k, std::function<void()> act)
     {
         auto n = std::make_shared<int>(0);
-        w->explorer().pump = [n, k, act] {
-            QCoreApplication::processEvents();
+        w->setPumpHook([n, k, act] {
             if (++*n == k)
                 act();
-        };
+        });
     }
     void click(const char *button)
     {
@@ -170,7 +171,7 @@ private slots:
         QTest::keyClick(w.get(), Qt::Key_F5);
         QVERIFY(w->explorer().state().Image1 == rendered); // stopped: the picture from before
         QCOMPARE(text("LabeledEdit1"), QString("Process Stopped"));
-        w->explorer().pump = [] { QCoreApplication::processEvents(); };
+        w->setPumpHook({});
 
         dialogs.answers = { path("keys.bmp") };
         QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);
@@ -474,6 +475,54 @@ private slots:
         QVERIFY(visibleAfterExit);
         QCOMPARE(w->explorer().state().iterationMap[500][300], 100); // the render ran to its end
         QCoreApplication::processEvents();
+        QVERIFY(!w->isVisible());
+    }
+
+    // A file may be named like markup; the box shows the name as it is and loads nothing.
+    void errorBoxesShowPlainText()
+    {
+        const QString name = "<b>BIG<img src=x.png>.ini";
+        for (const char *title : { "Zevok Fractal", "Error" }) {
+            const std::unique_ptr<QMessageBox> box
+                = makeErrorBox(title, "Cannot open file \"" + name + "\".");
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+            box->show();
+            const QList<QLabel *> labels = box->findChildren<QLabel *>();
+            bool literal = false;
+            for (QLabel *l : labels)
+                literal |= l->text().contains(name) && l->textFormat() == Qt::PlainText;
+            QVERIFY(literal);
+        }
+    }
+
+    // An error in the middle of a render or a filter is shown, and the window is not left
+    // busy: its controls work again and it closes.
+    void anErrorInTheMiddleLeavesTheWindowUsable_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("render") << "Button1";
+        QTest::newRow("filter") << "Blurry1";
+    }
+    void anErrorInTheMiddleLeavesTheWindowUsable()
+    {
+        QFETCH(QString, operation);
+        w->show();
+        click("Button1");
+        actAtPump(42, [] { throw std::runtime_error("Out of memory"); });
+        if (operation == "Button1")
+            click("Button1");
+        else
+            action(qPrintable(operation))->trigger();
+        QCOMPARE(errors->boxes, QStringList { "Out of memory." });
+        QCOMPARE(panel(1), QString("Idle"));
+        QCOMPARE(child<QPushButton>("Button1")->text(), QString("&Iterate"));
+        QVERIFY(child<QPushButton>("Button1")->isEnabled());
+        QVERIFY(child<QComboBox>("ComboBox1")->isEnabled());
+        QVERIFY(action("Open1")->isEnabled());
+        w->setPumpHook({});
+        w->close();
         QVERIFY(!w->isVisible());
     }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "types.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zevok {
+
+// The picture's pixel of every count a render gives under one limit, indexed by the count
+// itself: counts run from 1 to the limit, at most LimitHigh.
+struct CountColours {
+    std::array<std::uint32_t, LimitHigh + 1> of {};
+    int maxIteration = -1; // the limit minus one they were made for; -1: none yet
+};
+
+// The progress shown after row r of a W x H render (rows 0..H): the share of the points done
+// so far, as the program has always shown it (W + 1 points a row over W * H), rounded with
+// ties to even, in percent.
+int renderProgress(int r, int W, int H);
+
+} // namespace zevok
