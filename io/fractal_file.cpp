@@ -20,7 +20,7 @@ namespace {
 
 std::string fractalFileText(const FractalDocument &d, const std::string &existing, char sep)
 {
-    IniFile ini(existing);
+    IniFile ini { std::string_view(existing) };
     ini.write("Function", "Index", std::to_string(d.functionIndex));
     for (int i = 0; i < 6; ++i)
         ini.write("ValuesThisIteration", WindowFieldNames[i],
@@ -49,9 +49,9 @@ void savetofile(const FractalDocument &d, const std::string &path, char sep)
         throw PlatformError("Unable to write to " + path);
 }
 
-FractalDocument loadFractalText(const std::string &text, char sep)
+FractalDocument loadFractalText(std::string text, char sep)
 {
-    const IniFile ini(text);
+    const IniFile ini(std::move(text)); // a file of 16 MB is held once
     FractalDocument d;
     const int index = readInteger(ini, "Function", "Index", 0);
     d.functionIndex = functionOrNone(index);
@@ -76,13 +76,13 @@ FractalDocument loadFractalText(const std::string &text, char sep)
 
 FractalDocument loadfromfile(const std::string &path, char sep)
 {
-    const FileRead file = readFileBounded(path);
+    FileRead file = readFileBounded(path);
     using Status = FileRead::Status;
     // A name that does not exist, or cannot be read, loads every default; something that is no
     // regular file, or too large, is refused.
     if (file.status == Status::NotRegular || file.status == Status::TooLarge)
         throw PlatformError(readFailureText(path, file));
-    return loadFractalText(file.data, sep);
+    return loadFractalText(std::move(file.data), sep);
 }
 
 } // namespace zevok

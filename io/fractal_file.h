@@ -19,7 +19,7 @@ void savetofile(const FractalDocument &document, const std::string &path, char s
 // Reads a fractal file's text; a missing key reads as its default. A float beyond the range of
 // a double throws "Floating point overflow". The function index and the limit are brought
 // within their ranges.
-FractalDocument loadFractalText(const std::string &text, char separator);
+FractalDocument loadFractalText(std::string text, char separator);
 
 // A missing or unreadable file loads every default; one that is no regular file or larger than
 // 16 MB throws "Cannot open file "<path>". <reason>".

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace zevok {
 
@@ -74,187 +75,282 @@ namespace {
 
 namespace {
 
-    const char *const EolText[4] = { "", "\r\n", "\n", "\r" };
-
-    std::uint64_t hashOf(std::string_view lowerName, std::uint64_t seed = 1469598103934665603ull)
+    // FNV-1a of the lower-case form of a name, without making that form.
+    std::uint32_t lowerHash(std::string_view name, std::uint32_t h = 2166136261u)
     {
-        std::uint64_t h = seed;
-        for (unsigned char c : lowerName)
-            h = (h ^ c) * 1099511628211ull;
+        for (unsigned char c : name)
+            h = (h ^ (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 16777619u;
         return h;
     }
 
-    std::uint64_t keyHash(std::size_t section, std::string_view lowerKey)
+    std::uint32_t keyHash(std::uint32_t section, std::string_view key)
     {
-        return hashOf(lowerKey, hashOf(std::to_string(section)));
+        std::uint32_t h = 2166136261u;
+        for (int i = 0; i < 4; ++i)
+            h = (h ^ (section >> (8 * i) & 0xFF)) * 16777619u;
+        return lowerHash(key, h);
     }
 
     bool sameLower(std::string_view name, std::string_view lowerName)
     {
-        return lower(name) == lowerName;
+        if (name.size() != lowerName.size())
+            return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != lowerName[i])
+                return false;
+        }
+        return true;
     }
+
+    bool hashBefore(const auto &a, const auto &b) { return a.hash < b.hash; }
+
+    constexpr std::string_view NewLineEnd = "\r\n";
 
 } // namespace
 
-std::string_view IniFile::lineText(const Line &l) const
+IniFile::IniFile()
+    : IniFile(std::string())
 {
-    return std::string_view(l.edited ? edits : source).substr(l.start, l.length);
 }
 
-IniFile::Line IniFile::addEdit(std::string_view text, std::uint8_t eol)
+IniFile::IniFile(std::string text)
+    : source(std::move(text))
 {
-    Line l { std::uint32_t(edits.size()), std::uint32_t(text.size()), eol, true };
-    edits += text;
-    return l;
-}
-
-IniFile::IniFile(std::string_view text)
-    : source(text)
-{
-    sections.emplace_back(); // the keys before the first section
-    std::size_t i = 0;
-    while (i < source.size()) {
-        std::size_t end = i;
-        while (end < source.size() && source[end] != '\r' && source[end] != '\n')
-            ++end;
-        Line line { std::uint32_t(i), std::uint32_t(end - i), 0, false };
-        std::size_t next = end;
-        if (end < source.size()) {
-            if (source[end] == '\r' && end + 1 < source.size() && source[end + 1] == '\n') {
-                line.eol = 1;
-                next += 2;
-            } else {
-                line.eol = source[end] == '\n' ? 2 : 3;
-                next += 1;
-            }
+    if (source.size() >= UINT32_MAX)
+        throw std::length_error("INI text too large");
+    // Each line in turn: where it starts, its text and where the next one starts. CR LF, LF and
+    // CR end a line.
+    const auto eachLine = [this](auto &&onLine) {
+        const char *const text = source.data();
+        const std::size_t size = source.size();
+        std::size_t i = 0;
+        while (i < size) {
+            std::size_t end = i;
+            while (end < size && text[end] != '\r' && text[end] != '\n')
+                ++end;
+            std::size_t next = end;
+            if (end < size)
+                next += text[end] == '\r' && end + 1 < size && text[end + 1] == '\n' ? 2 : 1;
+            onLine(i, std::string_view(text + i, end - i));
+            i = next;
         }
-        i = next;
-        const std::string_view t = lineText(line);
-        if (auto name = sectionName(t)) {
-            Section s;
-            s.hasHeader = true;
-            s.header = line;
-            sections.push_back(std::move(s));
-            sectionIndex.push_back({ hashOf(lower(*name)), std::uint32_t(sections.size() - 1), 0 });
-        } else {
-            Section &s = sections.back();
-            s.body.push_back(line);
-            if (auto k = keyName(t)) {
-                keyIndex.push_back({ keyHash(sections.size() - 1, lower(*k)),
-                    std::uint32_t(sections.size() - 1), std::uint32_t(s.body.size() - 1) });
-                s.lastKey = long(s.body.size() - 1);
-            }
-        }
-    }
-    // Stable: of equal names the first in the file comes first, and the first wins.
-    std::stable_sort(sectionIndex.begin(), sectionIndex.end());
-    std::stable_sort(keyIndex.begin(), keyIndex.end());
-}
-
-const IniFile::Entry *IniFile::findSection(std::string_view lowerName) const
-{
-    const std::uint64_t h = hashOf(lowerName);
-    const auto [from, to]
-        = std::equal_range(sectionIndex.begin(), sectionIndex.end(), Entry { h, 0, 0 });
-    for (auto e = from; e != to; ++e)
-        if (sameLower(*sectionName(lineText(sections[e->section].header)), lowerName))
-            return &*e;
-    for (const Entry &e : addedSections)
-        if (e.hash == h && sameLower(*sectionName(lineText(sections[e.section].header)), lowerName))
-            return &e;
-    return nullptr;
-}
-
-const IniFile::Entry *IniFile::findKey(std::size_t section, std::string_view lowerKey) const
-{
-    const std::uint64_t h = keyHash(section, lowerKey);
-    const auto matches = [&](const Entry &e) {
-        return e.hash == h && e.section == section
-            && sameLower(*keyName(lineText(sections[section].body[e.line])), lowerKey);
     };
-    const auto [from, to] = std::equal_range(keyIndex.begin(), keyIndex.end(), Entry { h, 0, 0 });
+    // Counted first, so every list is made at its size once: no list ever holds spare room.
+    std::size_t lines = 0, sections = 0, keys = 0;
+    eachLine([&](std::size_t, std::string_view t) {
+        ++lines;
+        if (sectionName(t))
+            ++sections;
+        else if (keyName(t))
+            ++keys;
+    });
+    lineStart.reserve(lines + 1);
+    sectionFirst.reserve(sections + 1);
+    sectionIndex.reserve(sections);
+    keyIndex.reserve(keys);
+    sectionFirst.push_back(0); // the keys before the first section
+    eachLine([&](std::size_t start, std::string_view t) {
+        const auto line = std::uint32_t(lineStart.size());
+        lineStart.push_back(std::uint32_t(start));
+        if (auto name = sectionName(t)) {
+            sectionIndex.push_back({ lowerHash(*name), std::uint32_t(sectionFirst.size()) });
+            sectionFirst.push_back(line);
+        } else if (auto k = keyName(t)) {
+            keyIndex.push_back({ keyHash(std::uint32_t(sectionFirst.size() - 1), *k), line });
+        }
+    });
+    lineStart.push_back(std::uint32_t(source.size()));
+    // By name, then by place: of equal names the first in the file comes first, and wins.
+    std::sort(sectionIndex.begin(), sectionIndex.end());
+    std::sort(keyIndex.begin(), keyIndex.end());
+}
+
+std::string_view IniFile::lineText(std::uint32_t line) const
+{
+    const std::string_view whole(
+        source.data() + lineStart[line], lineStart[line + 1] - lineStart[line]);
+    return whole.substr(0, whole.size() - lineEnd(line).size());
+}
+
+std::string_view IniFile::lineEnd(std::uint32_t line) const
+{
+    // A line's text holds no CR or LF: what it ends with is its line end.
+    const std::uint32_t from = lineStart[line], to = lineStart[line + 1];
+    std::uint32_t n = 0;
+    if (to > from && source[to - 1] == '\n')
+        n = to - 1 > from && source[to - 2] == '\r' ? 2 : 1;
+    else if (to > from && source[to - 1] == '\r')
+        n = 1;
+    return std::string_view(source.data() + to - n, n);
+}
+
+std::uint32_t IniFile::sectionEnd(std::uint32_t section) const
+{
+    return section + 1 < sectionCount() ? sectionFirst[section + 1] : lineCount();
+}
+
+std::optional<std::uint32_t> IniFile::findSection(std::string_view lowerName) const
+{
+    const Entry want { lowerHash(lowerName), 0 };
+    const auto [from, to] = std::equal_range(
+        sectionIndex.begin(), sectionIndex.end(), want, hashBefore<Entry, Entry>);
     for (auto e = from; e != to; ++e)
-        if (matches(*e))
-            return &*e;
-    for (const Entry &e : addedKeys)
-        if (matches(e))
-            return &e;
+        if (sameLower(*sectionName(lineText(sectionFirst[e->at])), lowerName))
+            return e->at;
+    for (const Entry &e : addedSectionIndex)
+        if (e.hash == want.hash
+            && sameLower(*sectionName(addedSections[e.at - sectionCount()].header), lowerName))
+            return e.at;
+    return std::nullopt;
+}
+
+std::vector<std::string> &IniFile::addedLines(std::uint32_t section)
+{
+    if (section >= sectionCount())
+        return addedSections[section - sectionCount()].lines;
+    auto [it, isNew] = inserted.try_emplace(section);
+    if (isNew) {
+        // Added keys follow the section's last key, or its header when it has none.
+        const std::uint32_t first = section == 0 ? 0 : sectionFirst[section] + 1;
+        std::uint32_t before = first;
+        for (std::uint32_t l = sectionEnd(section); l > first; --l)
+            if (keyName(lineText(l - 1))) {
+                before = l;
+                break;
+            }
+        it->second.before = before;
+        if (before == lineCount() && before > 0 && lineEnd(before - 1).empty())
+            endLastLine = true;
+    }
+    return it->second.lines;
+}
+
+// The current text of a key's line: as read, as changed, or as added.
+std::string *IniFile::findKey(std::uint32_t section, std::string_view lowerKey)
+{
+    const std::uint32_t h = keyHash(section, lowerKey);
+    if (section < sectionCount()) {
+        const auto [from, to] = std::equal_range(
+            keyIndex.begin(), keyIndex.end(), Entry { h, 0 }, hashBefore<Entry, Entry>);
+        for (auto e = from; e != to; ++e)
+            if (e->at >= sectionFirst[section] && e->at < sectionEnd(section)
+                && sameLower(*keyName(lineText(e->at)), lowerKey)) {
+                auto [line, isNew] = changed.try_emplace(e->at);
+                if (isNew)
+                    line->second = lineText(e->at);
+                return &line->second;
+            }
+    }
+    for (const AddedKey &k : addedKeys)
+        if (k.hash == h && k.section == section) {
+            std::string &line = addedLines(section)[k.index];
+            const auto name = keyName(line); // none for a key written with an empty name
+            if (name && sameLower(*name, lowerKey))
+                return &line;
+        }
     return nullptr;
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
 {
-    const Entry *s = findSection(lower(trim(section)));
+    // Looking up changes nothing: the same search as a write, on a copy of the little it needs.
+    const std::optional<std::uint32_t> s = findSection(lower(trim(section)));
     if (!s)
         return std::nullopt;
-    const Entry *k = findKey(s->section, lower(trim(key)));
-    if (!k)
-        return std::nullopt;
-    return valueOf(lineText(sections[s->section].body[k->line]));
+    return findValue(*s, lower(trim(key)));
 }
 
-IniFile::Line *IniFile::lastLine()
+std::optional<std::string> IniFile::findValue(
+    std::uint32_t section, std::string_view lowerKey) const
 {
-    for (auto s = sections.rbegin(); s != sections.rend(); ++s) {
-        if (!s->body.empty())
-            return &s->body.back();
-        if (s->hasHeader)
-            return &s->header;
+    const std::uint32_t h = keyHash(section, lowerKey);
+    if (section < sectionCount()) {
+        const auto [from, to] = std::equal_range(
+            keyIndex.begin(), keyIndex.end(), Entry { h, 0 }, hashBefore<Entry, Entry>);
+        for (auto e = from; e != to; ++e)
+            if (e->at >= sectionFirst[section] && e->at < sectionEnd(section)
+                && sameLower(*keyName(lineText(e->at)), lowerKey)) {
+                const auto c = changed.find(e->at);
+                return valueOf(c != changed.end() ? std::string_view(c->second) : lineText(e->at));
+            }
     }
-    return nullptr;
+    for (const AddedKey &k : addedKeys)
+        if (k.hash == h && k.section == section) {
+            const std::string &line = section < sectionCount()
+                ? inserted.at(section).lines[k.index]
+                : addedSections[section - sectionCount()].lines[k.index];
+            const auto name = keyName(line);
+            if (name && sameLower(*name, lowerKey))
+                return valueOf(line);
+        }
+    return std::nullopt;
 }
 
 void IniFile::write(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (sections.empty())
-        sections.emplace_back();
     const std::string sectionLower = lower(trim(section));
-    const Entry *se = findSection(sectionLower);
-    if (!se) {
+    std::optional<std::uint32_t> s = findSection(sectionLower);
+    if (!s) {
         // A new section goes at the end, after a line break if the file lacks a final one.
-        if (Line *last = lastLine(); last && last->eol == 0)
-            last->eol = 1;
-        Section s;
-        s.hasHeader = true;
-        s.header = addEdit("[" + std::string(section) + "]", 1);
-        sections.push_back(std::move(s));
-        addedSections.push_back({ hashOf(sectionLower), std::uint32_t(sections.size() - 1), 0 });
-        se = &addedSections.back();
+        if (lineCount() > 0 && lineEnd(lineCount() - 1).empty())
+            endLastLine = true;
+        addedSections.push_back({ "[" + std::string(section) + "]", {} });
+        s = sectionCount() + std::uint32_t(addedSections.size() - 1);
+        addedSectionIndex.push_back({ lowerHash(sectionLower), *s });
     }
-    const std::size_t si = se->section;
     const std::string k = lower(trim(key));
-    if (const Entry *ke = findKey(si, k)) {
+    if (std::string *line = findKey(*s, k)) {
         // The file's own spelling of the key is kept.
-        Line &line = sections[si].body[ke->line];
-        const std::string name(*keyName(lineText(line)));
-        line = addEdit(name + "=" + std::string(value), line.eol);
+        *line = std::string(*keyName(*line)) + "=" + std::string(value);
         return;
     }
-    Section &s = sections[si];
-    const std::size_t at = std::size_t(s.lastKey + 1);
-    Line &before = at == 0 ? s.header : s.body[at - 1];
-    if (before.eol == 0)
-        before.eol = 1;
-    // Lines after the last key are no keys, so no index of a key moves.
-    s.body.insert(
-        s.body.begin() + long(at), addEdit(std::string(key) + "=" + std::string(value), 1));
-    addedKeys.push_back({ keyHash(si, k), std::uint32_t(si), std::uint32_t(at) });
-    s.lastKey = long(at);
+    std::vector<std::string> &lines = addedLines(*s);
+    lines.push_back(std::string(key) + "=" + std::string(value));
+    addedKeys.push_back({ keyHash(*s, k), *s, std::uint32_t(lines.size() - 1) });
 }
 
 std::string IniFile::text() const
 {
     std::string out;
-    out.reserve(source.size() + edits.size());
-    const auto put = [&](const Line &l) {
-        out += lineText(l);
-        out += EolText[l.eol];
+    std::size_t extra = 0;
+    for (const auto &[line, text] : changed)
+        extra += text.size();
+    for (const auto &[section, ins] : inserted)
+        for (const std::string &l : ins.lines)
+            extra += l.size() + 2;
+    for (const AddedSection &a : addedSections) {
+        extra += a.header.size() + 2;
+        for (const std::string &l : a.lines)
+            extra += l.size() + 2;
+    }
+    out.reserve(source.size() + extra + 2);
+    const auto putAdded = [&out](const std::vector<std::string> &lines) {
+        for (const std::string &l : lines) {
+            out += l;
+            out += NewLineEnd;
+        }
     };
-    for (const Section &s : sections) {
-        if (s.hasHeader)
-            put(s.header);
-        for (const Line &l : s.body)
-            put(l);
+    auto ins = inserted.begin();
+    auto change = changed.begin();
+    for (std::uint32_t n = 0; n < lineCount(); ++n) {
+        for (; ins != inserted.end() && ins->second.before == n; ++ins)
+            putAdded(ins->second.lines);
+        if (change != changed.end() && change->first == n) {
+            out += change->second;
+            ++change;
+        } else {
+            out += lineText(n);
+        }
+        const std::string_view end = lineEnd(n);
+        out += end.empty() && endLastLine ? NewLineEnd : end;
+    }
+    for (; ins != inserted.end(); ++ins)
+        putAdded(ins->second.lines);
+    for (const AddedSection &a : addedSections) {
+        out += a.header;
+        out += NewLineEnd;
+        putAdded(a.lines);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,17 @@ namespace zevok {
 // last key of its section, or adds the section at the end; everything else stays as it was.
 class IniFile {
 public:
-    IniFile() = default;
-    explicit IniFile(std::string_view text);
+    IniFile();
+    // The text is kept as it is given (moved in where the caller has no more use for it).
+    explicit IniFile(std::string text);
+    explicit IniFile(std::string_view text)
+        : IniFile(std::string(text))
+    {
+    }
+    explicit IniFile(const char *text)
+        : IniFile(std::string(text))
+    {
+    }
 
     // The value, or nothing when the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
@@ -24,40 +34,50 @@ public:
     std::string text() const;
 
 private:
-    // A line is a piece of the source text or, once edited, one of `edits`: 16 bytes a line,
-    // so a hostile file of short lines costs a small multiple of its size.
-    struct Line {
-        std::uint32_t start = 0; // in source, or in edits when edited
-        std::uint32_t length = 0;
-        std::uint8_t eol = 0; // 0 none (the last line), 1 CR LF, 2 LF, 3 CR
-        bool edited = false;
-    };
-    struct Section {
-        bool hasHeader = false; // the keys before the first section have none
-        Line header;
-        std::vector<Line> body;
-        long lastKey = -1;
-    };
-    // Names are found by the hash of their lower-case form, then compared.
+    // The text read stays as it is; a line is known by where it starts, 4 bytes a line, so a
+    // hostile file of short lines or sections costs a small multiple of its size. Edits are
+    // kept beside it: changed lines by number, keys added to a section in one list before the
+    // line that follows its last key, new sections after the end. text() puts it together in
+    // one pass, so saving over a file costs its size and the number of keys, not their product.
     struct Entry {
-        std::uint64_t hash;
-        std::uint32_t section;
-        std::uint32_t line; // for a section: unused
-        bool operator<(const Entry &o) const { return hash < o.hash; }
+        std::uint32_t hash; // of the lower-case name; a key's also of its section's number
+        std::uint32_t at; // a section's number, or a key's line (added: its place in addedKeys)
+        bool operator<(const Entry &o) const { return hash != o.hash ? hash < o.hash : at < o.at; }
+    };
+    struct Insertion {
+        std::uint32_t before; // the line the keys go before (lineCount(): the end)
+        std::vector<std::string> lines;
+    };
+    struct AddedSection {
+        std::string header;
+        std::vector<std::string> lines;
+    };
+    struct AddedKey {
+        std::uint32_t hash;
+        std::uint32_t section; // original sections first, then added ones
+        std::uint32_t index; // in its section's list of added lines
     };
 
-    std::string_view lineText(const Line &l) const;
-    Line addEdit(std::string_view text, std::uint8_t eol);
-    const Entry *findSection(std::string_view lowerName) const;
-    const Entry *findKey(std::size_t section, std::string_view lowerKey) const;
-    Line *lastLine();
+    std::uint32_t lineCount() const { return std::uint32_t(lineStart.size() - 1); }
+    std::string_view lineText(std::uint32_t line) const; // without its line end
+    std::string_view lineEnd(std::uint32_t line) const;
+    std::uint32_t sectionCount() const { return std::uint32_t(sectionFirst.size()); }
+    std::uint32_t sectionEnd(std::uint32_t section) const;
+    std::optional<std::uint32_t> findSection(std::string_view lowerName) const;
+    std::string *findKey(std::uint32_t section, std::string_view lowerKey);
+    std::optional<std::string> findValue(std::uint32_t section, std::string_view lowerKey) const;
+    std::vector<std::string> &addedLines(std::uint32_t section);
 
     std::string source;
-    std::string edits; // the text of edited and added lines, one after another
-    std::vector<Section> sections;
-    // Sorted once after reading; names added by write() go to the small unsorted tails.
-    std::vector<Entry> sectionIndex, keyIndex;
-    std::vector<Entry> addedSections, addedKeys;
+    std::vector<std::uint32_t> lineStart; // and one more: the end of the text
+    std::vector<std::uint32_t> sectionFirst; // section 0: the keys before the first header
+    std::vector<Entry> sectionIndex, keyIndex; // sorted
+    std::map<std::uint32_t, std::string> changed; // line -> its new text
+    std::map<std::uint32_t, Insertion> inserted; // original section -> its added keys
+    std::vector<AddedSection> addedSections;
+    std::vector<Entry> addedSectionIndex; // at: original sections first, then added ones
+    std::vector<AddedKey> addedKeys;
+    bool endLastLine = false; // the text had no final line break and lines now follow it
 };
 
 // The integer and float readers of the fractal file, with the key's default.

@@ -92,6 +92,27 @@ TEST(IniWrite, ReadsBackWhatItWrote)
     EXPECT_EQ(IniFile(ini.text()).text(), ini.text());
 }
 
+// Keys added to a section come after its last key, in the order written, however many lines
+// follow the section; a key without a name is written as asked and never found.
+TEST(IniWrite, AddedKeysKeepTheirOrderBeforeTheRestOfTheFile)
+{
+    std::string tail;
+    for (int i = 0; i < 1000; ++i)
+        tail += ";\n";
+    IniFile ini("[G]\r\n" + tail + "[H]\r\nh=1");
+    for (int i = 0; i < 5; ++i)
+        ini.write("g", std::to_string(i) + "R", std::to_string(i));
+    ini.write("G", "2r", "two");
+    ini.write("H", "x", "y");
+    ini.write("S", "", "a");
+    ini.write("S", "", "b");
+    EXPECT_EQ(ini.text(),
+        "[G]\r\n0R=0\r\n1R=1\r\n2R=two\r\n3R=3\r\n4R=4\r\n" + tail
+            + "[H]\r\nh=1\r\nx=y\r\n[S]\r\n=a\r\n=b\r\n");
+    EXPECT_EQ(ini.value("G", "2R"), "two");
+    EXPECT_EQ(ini.value("S", ""), std::nullopt);
+}
+
 TEST(IniValues, IntegersAndFloats)
 {
     const IniFile ini("[N]\r\nhex=0x1F\r\ndollar=$ff\r\nbig=99999999999\r\nbad=12a\r\n"
