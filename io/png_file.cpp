@@ -6,6 +6,7 @@
 #include <cstring>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 namespace zevok {
 
@@ -85,23 +86,114 @@ bool looksLikePng(std::string_view bytes)
     return bytes.size() >= 8 && std::memcmp(bytes.data(), Signature, 8) == 0;
 }
 
-// The chunks are walked by hand: a text chunk is a keyword, a NUL and the text.
+namespace {
+
+    std::uint32_t chunkCrc(std::string_view typeAndData)
+    {
+        return std::uint32_t(::crc32(::crc32(0L, Z_NULL, 0),
+            reinterpret_cast<const Bytef *>(typeAndData.data()), uInt(typeAndData.size())));
+    }
+
+    // A zlib stream inflated whole, or nothing when it is damaged or would exceed the bound.
+    std::optional<std::string> inflateBounded(std::string_view in)
+    {
+        z_stream z {};
+        if (::inflateInit(&z) != Z_OK)
+            return std::nullopt;
+        std::string out;
+        char buffer[65536];
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        z.avail_in = uInt(in.size());
+        int status = Z_OK;
+        while (status == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            status = ::inflate(&z, Z_NO_FLUSH);
+            const std::size_t made = sizeof buffer - z.avail_out;
+            if ((status != Z_OK && status != Z_STREAM_END) || out.size() + made > MaxPngText) {
+                status = Z_DATA_ERROR;
+                break;
+            }
+            out.append(buffer, made);
+            if (status == Z_OK && made == 0 && z.avail_in == 0)
+                status = Z_DATA_ERROR; // the stream ends before its end mark
+        }
+        ::inflateEnd(&z);
+        if (status != Z_STREAM_END)
+            return std::nullopt;
+        return out;
+    }
+
+    // The text of a tEXt, zTXt or iTXt chunk whose keyword is ours; nothing for another
+    // keyword. `damaged` is set for a chunk of ours that cannot be read.
+    std::optional<std::string> chunkText(
+        std::string_view type, std::string_view data, bool &damaged)
+    {
+        const std::string_view key = PngFractalKeyword;
+        if (data.size() <= key.size() || data.substr(0, key.size()) != key
+            || data[key.size()] != '\0')
+            return std::nullopt;
+        std::string_view rest = data.substr(key.size() + 1);
+        if (type == "tEXt")
+            return std::string(rest);
+        if (type == "zTXt") {
+            // The compression method (0, deflate), then the stream.
+            if (rest.empty() || rest[0] != 0) {
+                damaged = true;
+                return std::nullopt;
+            }
+            auto text = inflateBounded(rest.substr(1));
+            damaged = !text;
+            return text;
+        }
+        // iTXt: the compression flag and method, a language tag and a translated keyword,
+        // each ended by a NUL, then the text.
+        if (rest.size() < 2 || (rest[0] != 0 && rest[0] != 1) || rest[1] != 0) {
+            damaged = true;
+            return std::nullopt;
+        }
+        const bool compressed = rest[0] == 1;
+        rest.remove_prefix(2);
+        for (int field = 0; field < 2; ++field) {
+            const std::size_t nul = rest.find('\0');
+            if (nul == std::string_view::npos) {
+                damaged = true;
+                return std::nullopt;
+            }
+            rest.remove_prefix(nul + 1);
+        }
+        if (!compressed)
+            return std::string(rest);
+        auto text = inflateBounded(rest);
+        damaged = !text;
+        return text;
+    }
+
+} // namespace
+
+// The chunks are walked by hand, each checked against its CRC: a damaged file gives nothing
+// rather than a damaged state.
 std::optional<std::string> pngFractalText(std::string_view bytes)
 {
     if (!looksLikePng(bytes))
         return std::nullopt;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     std::size_t at = 8;
-    const std::string_view key = PngFractalKeyword;
     while (bytes.size() - at >= 12) {
         const std::uint32_t length = be32(p + at);
-        const std::string_view type(bytes.data() + at + 4, 4);
         if (length > bytes.size() - at - 12)
             return std::nullopt;
+        const std::string_view type(bytes.data() + at + 4, 4);
         const std::string_view data(bytes.data() + at + 8, length);
-        if (type == "tEXt" && data.size() > key.size() && data.substr(0, key.size()) == key
-            && data[key.size()] == '\0')
-            return std::string(data.substr(key.size() + 1));
+        if (chunkCrc(bytes.substr(at + 4, 4 + std::size_t(length))) != be32(p + at + 8 + length))
+            return std::nullopt;
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            bool damaged = false;
+            if (auto text = chunkText(type, data, damaged))
+                return text;
+            if (damaged)
+                return std::nullopt;
+        }
         if (type == "IEND")
             break;
         at += 12 + length;

@@ -20,8 +20,12 @@ void savePng(const Bitmap &bitmap, const std::string &fractalText, const std::st
 
 bool looksLikePng(std::string_view bytes);
 
-// The fractal file held by a PNG's text chunk; nothing when the file is no PNG or carries no
-// such chunk.
+// The most text a compressed text chunk may inflate to: a fractal file is about 25 KB.
+constexpr std::size_t MaxPngText = std::size_t(16) << 20;
+
+// The fractal file held by a PNG's text chunk (tEXt, or zTXt and iTXt compressed or not);
+// nothing when the file is no PNG, carries no such chunk, fails a chunk's CRC up to it, or
+// holds a compressed text that is damaged or inflates past MaxPngText.
 std::optional<std::string> pngFractalText(std::string_view bytes);
 
 } // namespace zevok

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 using namespace zevok;
 
@@ -72,6 +73,71 @@ TEST(Png, FilesWithoutTheTextAreTold)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(looksLikePng(c.bytes), c.png);
         EXPECT_EQ(pngFractalText(c.bytes), std::nullopt);
+    }
+}
+
+std::string be32(std::uint32_t v)
+{
+    return { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+}
+
+// A chunk as a PNG holds it; `crcDelta` spoils its CRC.
+std::string chunk(const std::string &type, const std::string &data, std::uint32_t crcDelta = 0)
+{
+    const std::string body = type + data;
+    const auto crc = std::uint32_t(::crc32(
+        ::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(body.data()), uInt(body.size())));
+    return be32(std::uint32_t(data.size())) + body + be32(crc + crcDelta);
+}
+
+std::string deflated(const std::string &text)
+{
+    uLongf size = ::compressBound(uLong(text.size()));
+    std::string out(size, '\0');
+    ::compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+        reinterpret_cast<const Bytef *>(text.data()), uLong(text.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// The text chunks a PNG may carry the fractal file in, and damaged ones, placed after the
+// header of a real picture.
+TEST(Png, TextChunksOfEveryKindAndDamagedOnes)
+{
+    const std::string png = encodePng(Bitmap(4, 3), "ignored");
+    const std::string signatureAndHeader = png.substr(0, 8 + 25);
+    // The writer's own text chunk follows the header; the pixels and the end after it.
+    const auto *own = reinterpret_cast<const unsigned char *>(png.data()) + 8 + 25;
+    const std::size_t ownLength = std::size_t(own[0]) << 24 | own[1] << 16 | own[2] << 8 | own[3];
+    const std::string pixels = png.substr(8 + 25 + 12 + ownLength);
+    const std::string key = std::string(PngFractalKeyword) + '\0';
+    const std::string text = "[Iteraion]\r\nCount=42\r\n";
+    const std::string bomb(std::size_t(17) << 20, 'x'); // inflates past the 16 MB bound
+    const std::string cut = deflated(text).substr(0, 6);
+    struct Case {
+        const char *name;
+        std::string chunks;
+        std::optional<std::string> want;
+    } cases[] = {
+        { "tEXt", chunk("tEXt", key + text), text },
+        { "zTXt", chunk("zTXt", key + '\0' + deflated(text)), text },
+        { "iTXt, plain", chunk("iTXt", key + '\0' + '\0' + "en" + '\0' + '\0' + text), text },
+        { "iTXt, compressed", chunk("iTXt", key + '\1' + '\0' + '\0' + '\0' + deflated(text)),
+            text },
+        { "another keyword first",
+            chunk("tEXt", std::string("Comment") + '\0' + "hi") + chunk("tEXt", key + text), text },
+        { "a wrong CRC on the text", chunk("tEXt", key + text, 1), std::nullopt },
+        { "a wrong CRC on a chunk before it",
+            chunk("tIME", "1234567", 1) + chunk("tEXt", key + text), std::nullopt },
+        { "zTXt of an unknown method", chunk("zTXt", key + '\1' + deflated(text)), std::nullopt },
+        { "zTXt cut short", chunk("zTXt", key + '\0' + cut), std::nullopt },
+        { "zTXt of more than 16 MB", chunk("zTXt", key + '\0' + deflated(bomb)), std::nullopt },
+        { "iTXt without its tags", chunk("iTXt", key + '\0' + '\0' + "en"), std::nullopt },
+        { "no text chunk", "", std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pngFractalText(signatureAndHeader + c.chunks + pixels), c.want);
     }
 }
 
