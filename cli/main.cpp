@@ -8,13 +8,20 @@
 #include "fractal_file.h"
 #include "log_file.h"
 #include "png_file.h"
+#include "unique_fd.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zevok;
@@ -24,7 +31,8 @@ namespace {
 const char *Usage = "usage: zevok-render [FRACTAL.ini|PICTURE.png] [--info] [--function x2|x4] "
                     "[--view TOPX,BOTTOMX,TOPY,BOTTOMY,DX,DY] [--max-iteration N] "
                     "[--filter auto|inverse|blurry|colorblur]... [--threads N] "
-                    "[-o OUT.bmp|OUT.png] [--map OUT.map] [--save OUT.ini] [--log OUT.txt]";
+                    "[-o OUT.bmp|OUT.png|-] [--format bmp|png] [--map OUT.map] [--save OUT.ini] "
+                    "[--log OUT.txt]";
 
 const char *Help = R"(Renders a view of z^2 + c or z^4 + c exactly as Zevok Fractal's window does.
 
@@ -33,30 +41,35 @@ const char *Help = R"(Renders a view of z^2 + c or z^4 + c exactly as Zevok Frac
   --info             print the loaded state as key=value lines and render nothing
   --function x2|x4   the function (default x2, in its default view)
   --view TOPX,BOTTOMX,TOPY,BOTTOMY,DX,DY
-                     the view to render
+                     the view to render: DX and DY positive, TOPX - BOTTOMX = 800 DX and
+                     TOPY - BOTTOMY = 600 DY
   --max-iteration N  the iteration limit, 1..599 (default 99)
   --filter NAME      apply auto, inverse, blurry or colorblur after the render; repeatable
   --threads N        threads to render on; 0 (default) for one per core
   -o OUT             the picture: a PNG (with the fractal file in it) when OUT ends in .png,
-                     else a 32-bit BMP (default zevok-render.bmp)
+                     else a 32-bit BMP (default zevok-render.bmp); - for standard output
+  --format bmp|png   the picture's format whatever the name says (standard output: bmp)
   --map OUT.map      the 801 x 601 iteration counts, little-endian int32, column by column
   --save OUT.ini     the fractal file of the rendered state
   --log OUT.txt      the activity log of the run
-  --help             this text
+  -h, --help         this text
   --version          the program's version
+
+Options take their value as --option VALUE or --option=VALUE; -- ends the options. Any output
+may be - (standard output) or a pipe or device, which is written as it is; a regular file is
+replaced whole or not at all.
 
 Exit status: 0 done, 1 a file could not be loaded or written, 2 a bad argument.
 )";
 
-bool endsWithPng(const std::string &name)
+// A mistake on the command line: the reason, the usage line, exit 2.
+[[noreturn]] void badArgument(const std::string &reason)
 {
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char &c : tail)
-        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return tail == ".png";
+    std::fprintf(stderr, "zevok-render: %s\n%s\n", reason.c_str(), Usage);
+    std::exit(2);
 }
+
+enum class Format { ByName, Bmp, Png };
 
 struct Options {
     std::string fractalFile;
@@ -68,91 +81,148 @@ struct Options {
     int threads = 0;
     std::vector<Filter> filters;
     std::string out;
+    Format format = Format::ByName;
     std::string map;
     std::string save;
     std::string log;
 };
 
-[[noreturn]] void usage()
+std::string trimmed(std::string_view text)
 {
-    std::fprintf(stderr, "%s\n", Usage);
-    std::exit(2);
-}
-
-bool parseView(std::string_view text, TIterationWindow &v)
-{
-    for (int i = 0; i < 6; ++i) {
-        const std::size_t comma = i < 5 ? text.find(',') : text.size();
-        if (comma == std::string_view::npos)
-            return false;
-        const FloatReading r = parseFloat(text.substr(0, comma), '.');
-        if (r.status != FloatReading::Status::Ok)
-            return false;
-        const double d = double(r.value);
-        if (__builtin_isinf(d))
-            return false;
-        v.*WindowFields[i] = d;
-        text.remove_prefix(i < 5 ? comma + 1 : comma);
-    }
-    return text.empty();
-}
-
-bool parseInt(std::string_view text, int low, int high, int &out)
-{
-    // Blanks around the number are allowed on both sides, as for the floats of --view.
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
-    const auto v = parseInteger(text);
-    if (!v || *v < low || *v > high)
-        return false;
-    out = *v;
-    return true;
+    return std::string(text);
 }
 
-// An output name; an empty one is a mistake in the script, not a request for a default.
-std::string fileName(const char *text)
+// Whether a view's corners agree with its steps, to the rounding of a view written with 15
+// significant digits: nonsense (a step of another view, corners swapped) renders black.
+bool cornersAgree(double top, double bottom, double step, int pixels)
 {
-    if (!*text)
-        usage();
-    return text;
+    const long double span = (long double)top - bottom;
+    const long double want = (long double)step * pixels;
+    const long double slack
+        = want * 1e-6L + (std::fabs((long double)top) + std::fabs((long double)bottom)) * 1e-13L;
+    return std::fabs(span - want) <= slack;
+}
+
+TIterationWindow parseView(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        if (comma == std::string_view::npos)
+            break;
+        from = comma + 1;
+    }
+    if (parts.size() != 6)
+        badArgument("--view: needs six numbers");
+    TIterationWindow v;
+    for (int i = 0; i < 6; ++i) {
+        const FloatReading r = parseFloat(parts[std::size_t(i)], '.');
+        const double d = double(r.value);
+        if (r.status != FloatReading::Status::Ok || std::isinf(d))
+            badArgument("--view: " + trimmed(parts[std::size_t(i)]) + " is not a number");
+        v.*WindowFields[i] = d;
+    }
+    if (!(v.dx > 0) || !(v.dy > 0))
+        badArgument("--view: DX and DY must be positive");
+    if (!cornersAgree(v.TopX, v.BottomX, v.dx, PictureWidth))
+        badArgument("--view: TOPX - BOTTOMX is not 800 DX");
+    if (!cornersAgree(v.TopY, v.BottomY, v.dy, PictureHeight))
+        badArgument("--view: TOPY - BOTTOMY is not 600 DY");
+    return v;
+}
+
+int parseInt(const std::string &option, std::string_view text, int low, int high,
+    const std::string &notAValue)
+{
+    // Blanks around the number are allowed on both sides, as for the floats of --view.
+    const std::string t = trimmed(text);
+    const auto v = parseInteger(t);
+    if (!v)
+        badArgument(option + ": " + t + " is not " + notAValue);
+    if (*v < low || *v > high)
+        badArgument(option + ": " + t + " is not within " + std::to_string(low) + ".."
+            + std::to_string(high));
+    return *v;
 }
 
 Options parseArgs(int argc, char **argv)
 {
     Options o;
+    bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        auto value = [&]() -> const char * {
+        const std::string arg = argv[i];
+        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (!o.fractalFile.empty())
+                badArgument("unexpected argument " + arg + " (one fractal file at most)");
+            if (arg.empty())
+                badArgument("the fractal file's name is empty");
+            o.fractalFile = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        // --option=value or --option value.
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (const std::size_t eq = arg.find('=');
+            arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
             if (i + 1 >= argc)
-                usage();
+                badArgument(name + ": needs a value");
             return argv[++i];
         };
-        if (a == "--help") {
+        // An output name; an empty one is a mistake in the script, not a request for a default.
+        auto fileName = [&]() {
+            std::string v = value();
+            if (v.empty())
+                badArgument(name + ": needs a file name");
+            return v;
+        };
+        auto flag = [&]() {
+            if (inlineValue)
+                badArgument(name + ": takes no value");
+        };
+        if (name == "-h" || name == "--help") {
+            flag();
             std::printf("%s\n\n%s", Usage, Help);
             std::exit(0);
-        } else if (a == "--version") {
+        } else if (name == "--version") {
+            flag();
             std::printf("zevok-render %s\n", ZEVOK_VERSION_TEXT);
             std::exit(0);
-        } else if (a == "--function") {
-            const std::string_view f = value();
+        } else if (name == "--function") {
+            const std::string f = value();
             if (f == "x2")
                 o.function = 0;
             else if (f == "x4")
                 o.function = 1;
             else
-                usage();
-        } else if (a == "--view") {
-            if (!parseView(value(), o.view))
-                usage();
+                badArgument("--function: " + f + " is not x2 or x4");
+        } else if (name == "--view") {
+            o.view = parseView(value());
             o.viewGiven = true;
-        } else if (a == "--max-iteration") {
-            if (!parseInt(value(), LimitLow - 1, LimitHigh - 1, o.maxIteration))
-                usage();
-        } else if (a == "--threads") {
-            if (!parseInt(value(), 0, 1024, o.threads))
-                usage();
-        } else if (a == "--filter") {
-            const std::string_view f = value();
+        } else if (name == "--max-iteration") {
+            o.maxIteration = parseInt(name, value(), LimitLow - 1, LimitHigh - 1, "a number");
+        } else if (name == "--threads") {
+            const std::string t = trimmed(value());
+            const auto v = parseInteger(t);
+            if (!v || *v < 0 || *v > 1024)
+                badArgument("--threads: " + t + " is not a count");
+            o.threads = *v;
+        } else if (name == "--filter") {
+            const std::string f = value();
             if (f == "auto")
                 o.filters.push_back(Filter::AutomaticEnhancement);
             else if (f == "inverse")
@@ -162,28 +232,140 @@ Options parseArgs(int argc, char **argv)
             else if (f == "colorblur")
                 o.filters.push_back(Filter::ColorBlur);
             else
-                usage();
-        } else if (a == "--info") {
+                badArgument("--filter: " + f + " is not auto, inverse, blurry or colorblur");
+        } else if (name == "--format") {
+            const std::string f = value();
+            if (f == "bmp")
+                o.format = Format::Bmp;
+            else if (f == "png")
+                o.format = Format::Png;
+            else
+                badArgument("--format: " + f + " is not bmp or png");
+        } else if (name == "--info") {
+            flag();
             o.info = true;
-        } else if (a == "-o") {
-            o.out = fileName(value());
-        } else if (a == "--map") {
-            o.map = fileName(value());
-        } else if (a == "--save") {
-            o.save = fileName(value());
-        } else if (a == "--log") {
-            o.log = fileName(value());
-        } else if (!a.empty() && a[0] != '-' && o.fractalFile.empty()) {
-            o.fractalFile = a;
+        } else if (name == "-o") {
+            o.out = fileName();
+        } else if (name == "--map") {
+            o.map = fileName();
+        } else if (name == "--save") {
+            o.save = fileName();
+        } else if (name == "--log") {
+            o.log = fileName();
         } else {
-            usage();
+            badArgument("unknown option " + name);
         }
     }
     if (o.info && o.fractalFile.empty())
-        usage();
+        badArgument("--info: needs a fractal file to print");
     if (o.out.empty() && !o.info)
         o.out = "zevok-render.bmp";
     return o;
+}
+
+// Where an output goes: the same file for two names (a link, "-" and /dev/stdout) is one place.
+struct Place {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path; // a file that does not exist yet: its folder's place and its name
+};
+
+Place placeOf(const std::string &name)
+{
+    Place p;
+    struct stat st { };
+    if (name == "-" ? ::fstat(STDOUT_FILENO, &st) == 0 : ::stat(name.c_str(), &st) == 0) {
+        p.known = true;
+        p.dev = st.st_dev;
+        p.ino = st.st_ino;
+        return p;
+    }
+    // A new file: a link to it counts as the file it names.
+    std::string target = name;
+    for (int hop = 0; hop < 40; ++hop) {
+        char link[4096];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            break;
+        link[n] = '\0';
+        const std::size_t at = target.rfind('/');
+        target = link[0] == '/' || at == std::string::npos ? std::string(link)
+                                                           : target.substr(0, at + 1) + link;
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    char *real = ::realpath(folder.c_str(), nullptr);
+    p.path = std::string(real ? real : folder) + "/"
+        + (slash == std::string::npos ? target : target.substr(slash + 1));
+    std::free(real);
+    return p;
+}
+
+bool samePlace(const Place &a, const Place &b)
+{
+    if (a.known != b.known)
+        return false;
+    return a.known ? a.dev == b.dev && a.ino == b.ino : a.path == b.path;
+}
+
+void refuseCollisions(const Options &o)
+{
+    const std::pair<const char *, const std::string *> outputs[]
+        = { { "-o", &o.out }, { "--map", &o.map }, { "--save", &o.save }, { "--log", &o.log } };
+    std::vector<std::pair<const char *, Place>> places;
+    for (const auto &[option, name] : outputs) {
+        if (name->empty())
+            continue;
+        const Place p = placeOf(*name);
+        for (const auto &[other, q] : places)
+            if (samePlace(p, q))
+                badArgument(std::string(option) + " " + *name + ": the same file as " + other);
+        places.emplace_back(option, p);
+    }
+}
+
+// An output that is no regular file (standard output, a pipe, a device) is written as it is:
+// a rename would replace it. A pipe without a reader fails at once rather than waiting.
+bool isSpecialOutput(const std::string &name)
+{
+    if (name == "-")
+        return true;
+    struct stat st { };
+    return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+void writeOutput(const std::string &name, std::string_view data)
+{
+    if (!isSpecialOutput(name)) {
+        writeFileOrThrow(name, data);
+        return;
+    }
+    const std::string shown = name == "-" ? "standard output" : "\"" + name + "\"";
+    UniqueFd owned;
+    int fd = STDOUT_FILENO;
+    if (name != "-") {
+        owned.reset(::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!owned) {
+            const int err = errno;
+            throw PlatformError("Cannot write to " + shown + ". " + std::strerror(err));
+        }
+        fd = owned.get();
+    }
+    // Blocking from here: a reader that is slow is waited for, not lost.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            throw PlatformError("Cannot write to " + shown + ". " + std::strerror(err));
+        }
+        data.remove_prefix(std::size_t(n));
+    }
 }
 
 // The map file keeps its order: column by column, each column from row 0 to row 600.
@@ -201,32 +383,50 @@ std::string mapBytes(const IterationMap &m)
     return bytes;
 }
 
-// The script's files: a fractal file named on the command line must be there (no silent
-// defaults for a script) and may be a PNG written here; a picture ending in .png is a PNG that
-// carries the fractal file.
+// The script's files: a fractal file named on the command line must be there and be one (no
+// silent defaults for a script); outputs may be standard output, pipes and devices.
 class ScriptFiles : public DiskFiles {
 public:
+    explicit ScriptFiles(Format format)
+        : format(format)
+    {
+    }
+
     FractalDocument loadFractal(const std::string &path, char separator) override
     {
-        const FileRead file = readFileBounded(path);
+        FileRead file = readFileBounded(path);
         if (file.status != FileRead::Status::Ok)
             throw PlatformError(readFailureText(path, file));
-        if (!looksLikePng(file.data))
-            return loadFractalText(file.data, separator);
-        const auto text = pngFractalText(file.data);
-        if (!text)
-            throw PlatformError(path + " carries no fractal file");
-        return loadFractalText(*text, separator);
+        std::string text = fractalTextOfFile(path, std::move(file));
+        if (!holdsFractalSections(text))
+            throw PlatformError(path + ": not a fractal file");
+        return loadFractalText(std::move(text), separator);
+    }
+
+    void saveFractal(
+        const std::string &path, const FractalDocument &document, char separator) override
+    {
+        if (isSpecialOutput(path))
+            writeOutput(path, fractalFileText(document, std::string(), separator));
+        else
+            DiskFiles::saveFractal(path, document, separator);
     }
 
     void exportPicture(
         const std::string &path, const Bitmap &picture, const FractalDocument &document) override
     {
-        if (endsWithPng(path))
-            savePng(picture, fractalFileText(document, std::string(), '.'), path);
-        else
+        const bool png = format == Format::ByName ? hasPngExtension(path) : format == Format::Png;
+        if (!isSpecialOutput(path) && png == hasPngExtension(path)) {
             DiskFiles::exportPicture(path, picture, document);
+            return;
+        }
+        writeOutput(path,
+            png ? encodePng(picture, fractalFileText(document, std::string(), '.'))
+                : encodeBmp(picture));
     }
+
+private:
+    Format format;
 };
 
 void printInfo(const FractalDocument &d)
@@ -249,7 +449,7 @@ void printInfo(const FractalDocument &d)
 int run(const Options &o)
 {
     Controls controls;
-    ScriptFiles files;
+    ScriptFiles files(o.format);
     Explorer e(controls);
     e.startUp(".");
     e.setRenderThreads(o.threads);
@@ -273,12 +473,18 @@ int run(const Options &o)
         e.applyFilter(f);
     e.exportPicture(files, o.out);
     if (!o.map.empty())
-        writeFileOrThrow(o.map, mapBytes(e.state().iterationMap));
+        writeOutput(o.map, mapBytes(e.state().iterationMap));
     if (!o.save.empty())
         e.saveFile(files, o.save);
     if (!o.log.empty())
-        writeFileOrThrow(o.log, logFileText(e.state().log));
-    std::printf("%s\n", o.out.c_str());
+        writeOutput(o.log, logFileText(e.state().log));
+    // The picture's name, unless standard output carries an output.
+    const Place stdoutPlace = placeOf("-");
+    bool toStdout = false;
+    for (const std::string *name : { &o.out, &o.map, &o.save, &o.log })
+        toStdout |= !name->empty() && samePlace(placeOf(*name), stdoutPlace);
+    if (!toStdout)
+        std::printf("%s\n", o.out.c_str());
     return 0;
 }
 
@@ -287,6 +493,7 @@ int run(const Options &o)
 int main(int argc, char **argv)
 {
     const Options o = parseArgs(argc, argv);
+    refuseCollisions(o);
     try {
         return run(o);
     } catch (const PlatformError &err) {

@@ -4,6 +4,7 @@
 #include "bmp.h"
 #include "fractal_file.h"
 #include "log_file.h"
+#include "png_file.h"
 
 namespace zevok {
 
@@ -18,9 +19,14 @@ void DiskFiles::saveFractal(const std::string &path, const FractalDocument &d, c
 }
 
 void DiskFiles::exportPicture(
-    const std::string &path, const Bitmap &picture, const FractalDocument &)
+    const std::string &path, const Bitmap &picture, const FractalDocument &document)
 {
-    saveBmp(picture, path);
+    // A PNG carries the fractal file of the picture, written with '.' so that it loads in any
+    // locale; every other name is the BMP.
+    if (hasPngExtension(path))
+        savePng(picture, fractalFileText(document, std::string(), '.'), path);
+    else
+        saveBmp(picture, path);
 }
 
 void DiskFiles::saveLog(const std::string &path, const std::vector<std::string> &lines)

@@ -4,8 +4,9 @@
 
 namespace zevok {
 
-// The explorer's files on disk: fractal files as INI text edited in place, pictures as 32-bit
-// BMPs, logs as CR LF lines; every write all or nothing.
+// The explorer's files on disk: fractal files as INI text edited in place (or read from the
+// text chunk of a PNG written here), pictures as 32-bit BMPs or, for a name ending in .png,
+// PNGs that carry their fractal file, logs as CR LF lines; every write all or nothing.
 class DiskFiles : public FileStore {
 public:
     FractalDocument loadFractal(const std::string &path, char separator) override;

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "float_text.h"
 #include "ini_file.h"
+#include "png_file.h"
 
 #include <algorithm>
 
@@ -74,6 +75,28 @@ FractalDocument loadFractalText(std::string text, char sep)
     return d;
 }
 
+bool holdsFractalSections(const std::string &text)
+{
+    const IniFile ini { std::string_view(text) };
+    for (const char *section :
+        { "Function", "ValuesThisIteration", "ValuesNextIteration", LimitSection, "Gradient" })
+        if (ini.hasSection(section))
+            return true;
+    return false;
+}
+
+std::string fractalTextOfFile(const std::string &path, FileRead &&file)
+{
+    if (!looksLikePng(file.data))
+        return std::move(file.data);
+    std::optional<std::string> text = pngFractalText(file.data);
+    if (!text) {
+        file.reason = "The picture carries no fractal file";
+        throw PlatformError(readFailureText(path, file));
+    }
+    return std::move(*text);
+}
+
 FractalDocument loadfromfile(const std::string &path, char sep)
 {
     FileRead file = readFileBounded(path);
@@ -82,7 +105,7 @@ FractalDocument loadfromfile(const std::string &path, char sep)
     // regular file, or too large, is refused.
     if (file.status == Status::NotRegular || file.status == Status::TooLarge)
         throw PlatformError(readFailureText(path, file));
-    return loadFractalText(std::move(file.data), sep);
+    return loadFractalText(fractalTextOfFile(path, std::move(file)), sep);
 }
 
 } // namespace zevok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bounded_read.h"
 #include "document.h"
 
 #include <string>
@@ -21,8 +22,16 @@ void savetofile(const FractalDocument &document, const std::string &path, char s
 // within their ranges.
 FractalDocument loadFractalText(std::string text, char separator);
 
+// Whether an INI text holds any of the fractal file's five sections.
+bool holdsFractalSections(const std::string &text);
+
+// The fractal file's text of a file read whole: the file itself, or for a PNG (known by its
+// signature) the fractal file its text chunk carries. A PNG without one throws "Cannot open
+// file "<path>". The picture carries no fractal file".
+std::string fractalTextOfFile(const std::string &path, FileRead &&file);
+
 // A missing or unreadable file loads every default; one that is no regular file or larger than
-// 16 MB throws "Cannot open file "<path>". <reason>".
+// 16 MB throws "Cannot open file "<path>". <reason>". A PNG loads the fractal file it carries.
 FractalDocument loadfromfile(const std::string &path, char separator);
 
 } // namespace zevok

@@ -166,6 +166,8 @@ IniFile::IniFile(std::string text)
     std::sort(keyIndex.begin(), keyIndex.end());
 }
 
+std::string IniFile::lowerName(std::string_view name) { return lower(trim(name)); }
+
 std::string_view IniFile::lineText(std::uint32_t line) const
 {
     const std::string_view whole(

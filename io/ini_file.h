@@ -30,6 +30,10 @@ public:
 
     // The value, or nothing when the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    bool hasSection(std::string_view section) const
+    {
+        return findSection(lowerName(section)).has_value();
+    }
     void write(std::string_view section, std::string_view key, std::string_view value);
     std::string text() const;
 
@@ -58,6 +62,7 @@ private:
         std::uint32_t index; // in its section's list of added lines
     };
 
+    static std::string lowerName(std::string_view name); // trimmed, in lower case
     std::uint32_t lineCount() const { return std::uint32_t(lineStart.size() - 1); }
     std::string_view lineText(std::uint32_t line) const; // without its line end
     std::string_view lineEnd(std::uint32_t line) const;

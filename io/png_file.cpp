@@ -81,6 +81,16 @@ void savePng(const Bitmap &bitmap, const std::string &fractalText, const std::st
     writeFileOrThrow(path, encodePng(bitmap, fractalText));
 }
 
+bool hasPngExtension(const std::string &name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char &c : tail)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".png";
+}
+
 bool looksLikePng(std::string_view bytes)
 {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), Signature, 8) == 0;

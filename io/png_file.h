@@ -20,6 +20,9 @@ void savePng(const Bitmap &bitmap, const std::string &fractalText, const std::st
 
 bool looksLikePng(std::string_view bytes);
 
+// Whether a file name asks for a PNG: it ends in ".png", in any case.
+bool hasPngExtension(const std::string &name);
+
 // The most text a compressed text chunk may inflate to: a fractal file is about 25 KB.
 constexpr std::size_t MaxPngText = std::size_t(16) << 20;
 

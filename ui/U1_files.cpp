@@ -1,5 +1,5 @@
-// The main window (TForm1): the fractal file, BMP export and printing, each a dialog and then
-// the engine's operation.
+// The main window (TForm1): the fractal file, BMP and PNG export and printing, each a dialog
+// and then the engine's operation.
 #include "U1.h"
 #include "error_box.h"
 
@@ -17,8 +17,10 @@ void TForm1::Save1Click()
 
 void TForm1::Open1Click()
 {
+    // Pictures written with their fractal file open as that file does.
     const QString name = askFile("Open saved fractal stored in ini file",
-        "Ini files (*.ini)|*.ini|All files|*.*", "*.ini", false);
+        "Ini files (*.ini)|*.ini|PNG pictures with a fractal (*.png)|*.png|All files|*.*", "*.ini",
+        false);
     if (name.isEmpty())
         return;
     fractal.openFile(files, name.toStdString());
@@ -28,8 +30,9 @@ void TForm1::SaveImage1Click() { Save_image(); }
 
 void TForm1::Save_image()
 {
+    // A name ending in .png writes a PNG that carries the fractal file; any other the BMP.
     const QString name = askFile("Export fractal image into BMP file",
-        "Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*", ".bmp", true, true);
+        "Bitmaps (*.bmp)|*.bmp|PNG pictures (*.png)|*.png|All (*.*)|*.*", ".bmp", true, true);
     if (name.isEmpty())
         return;
     fractal.exportPicture(files, name.toStdString());

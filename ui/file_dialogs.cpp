@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QStringList>
 
 QString qtFilter(const QString &filter)
@@ -58,6 +59,12 @@ QString QtFileDialogs::ask(QWidget *parent, const FileDialogRequest &r)
     if (suffix.startsWith('.'))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    // A name typed without an extension takes that of the filter chosen, where it has one.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog, suffix](const QString &f) {
+            const QRegularExpressionMatch m = QRegularExpression(R"(\(\*\.(\w+)\))").match(f);
+            dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : suffix);
+        });
     dialog.selectFile(QString()); // the file name is emptied before every showing
     if (r.picturePreview)
         addPreview(dialog);

@@ -46,7 +46,7 @@ printf 'keep' > ro.bmp && chmod 444 ro.bmp
 check "a read-only output exits 1 and stays as it was" '[ $code = 1 ] && [ "$(cat ro.bmp)" = keep ] && [ "$(ls | grep -c "ro.bmp")" = 1 ]'
 "$render" --help > help.txt; code=$?
 check "--help prints the usage and every option, exit 0" \
-  '[ $code = 0 ] && head -1 help.txt | grep -q "^usage: zevok-render" && for o in --info --function --view --max-iteration --filter --threads -o --map --save --log --help --version; do grep -q -- "^  $o" help.txt || exit 1; done'
+  '[ $code = 0 ] && head -1 help.txt | grep -q "^usage: zevok-render" && (for o in --info --function --view --max-iteration --filter --threads "-o" --format --map --save --log "-h, --help" --version; do grep -q -- "^  $o " help.txt || exit 1; done)'
 "$render" --version > version.txt; code=$?
 check "--version prints the version, exit 0" '[ $code = 0 ] && grep -Eqx "zevok-render [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+" version.txt'
 
@@ -60,10 +60,10 @@ check "a PNG carries the fractal file of its state" 'cmp -s png-info.txt ini-inf
 check "a PNG renders as the fractal file it carries" 'cmp -s again.bmp p.bmp'
 
 # Each field of --view lands in its own place.
-"$render" --view 1.5,-2.25,1.125,-1.0625,0.25,0.375 --save v.ini -o v.bmp > /dev/null
+"$render" --view 1.5,-2.25,1.1875,-1.0625,0.0046875,0.00375 --save v.ini -o v.bmp > /dev/null
 "$render" v.ini --info > v.txt
 check "--view sets TopX, BottomX, TopY, BottomY, dx, dy in that order" \
-  'grep -qx "ValuesThisIteration.TopX=1.5" v.txt && grep -qx "ValuesThisIteration.BottomX=-2.25" v.txt && grep -qx "ValuesThisIteration.TopY=1.125" v.txt && grep -qx "ValuesThisIteration.BottomY=-1.0625" v.txt && grep -qx "ValuesThisIteration.dx=0.25" v.txt && grep -qx "ValuesThisIteration.dy=0.375" v.txt'
+  'grep -qx "ValuesThisIteration.TopX=1.5" v.txt && grep -qx "ValuesThisIteration.BottomX=-2.25" v.txt && grep -qx "ValuesThisIteration.TopY=1.1875" v.txt && grep -qx "ValuesThisIteration.BottomY=-1.0625" v.txt && grep -qx "ValuesThisIteration.dx=0.0046875" v.txt && grep -qx "ValuesThisIteration.dy=0.00375" v.txt'
 # Inputs that are missing, no regular file or too large; empty output names; blanks in numbers.
 mkfifo fifo.ini
 for input in missing.ini fifo.ini /dev/zero .; do
@@ -71,12 +71,105 @@ for input in missing.ini fifo.ini /dev/zero .; do
   check "input $input exits 1 with the reason" '[ $code = 1 ] && grep -q "^zevok-render: Cannot open file" err.txt && [ ! -e in.bmp ]'
 done
 "$render" -o x.bmp --save fifo.ini > /dev/null 2> err.txt; code=$?
-check "saving to a FIFO exits 1 at once" '[ $code = 1 ] && grep -q "Unable to write to fifo.ini" err.txt'
+check "saving to a FIFO without a reader exits 1 at once with the reason" \
+  '[ $code = 1 ] && grep -qx "zevok-render: Cannot write to \"fifo.ini\". No such device or address." err.txt'
 for opt in -o --map --save --log; do
   "$render" $opt "" > /dev/null 2> err.txt; code=$?
-  check "an empty $opt name is a usage error" '[ $code = 2 ] && grep -q "^usage:" err.txt'
+  check "an empty $opt name is a usage error" '[ $code = 2 ] && grep -qx "zevok-render: $opt: needs a file name" err.txt && grep -q "^usage:" err.txt'
 done
 "$render" --max-iteration " 5" -o b1.bmp > /dev/null; c1=$?
 "$render" --max-iteration "5 " -o b2.bmp > /dev/null; c2=$?
 check "blanks around a number count alike on both sides" '[ $c1 = 0 ] && [ $c2 = 0 ] && cmp -s b1.bmp b2.bmp'
+ln -s target.ini link.ini # a link to a file that does not exist yet
+# Bad arguments: the reason first, naming the option and the value, then the usage line, exit 2,
+# and nothing written. (TopX - BottomX must be 800 dx to the rounding of 15 digits.)
+while IFS='|' read -r want args; do
+  [ -z "$want" ] && continue
+  eval "set -- $args"
+  "$render" "$@" > out.txt 2> err.txt; code=$?
+  check "argument error: $args" \
+    '[ $code = 2 ] && [ "$(head -1 err.txt)" = "zevok-render: $want" ] && sed -n 2p err.txt | grep -q "^usage: zevok-render" && [ ! -s out.txt ] && [ ! -e zevok-render.bmp ]'
+done << 'TABLE'
+--max-iteration: 600 is not within 1..599|--max-iteration 600
+--max-iteration: 0 is not within 1..599|--max-iteration=0
+--max-iteration: 5x is not a number|--max-iteration 5x
+--function: x3 is not x2 or x4|--function x3
+--view: needs six numbers|--view 1,2,3
+--view: needs six numbers|--view 1,2,3,4,5,6,7
+--view: abc is not a number|--view=1.5,-2.5,1.5,-1.5,abc,0.005
+--view: DX and DY must be positive|--view 1.5,-2.5,1.5,-1.5,0.005,-0.005
+--view: DX and DY must be positive|--view 1.5,-2.5,1.5,-1.5,0,0.005
+--view: TOPX - BOTTOMX is not 800 DX|--view 1.5,-2.5,1.5,-1.5,0.01,0.005
+--view: TOPX - BOTTOMX is not 800 DX|--view -2.5,1.5,1.5,-1.5,0.005,0.005
+--view: TOPY - BOTTOMY is not 600 DY|--view 1.5,-2.5,1.5,-1.5,0.005,0.004
+--threads: -1 is not a count|--threads -1
+--threads: many is not a count|--threads=many
+--filter: sharpen is not auto, inverse, blurry or colorblur|--filter sharpen
+--format: gif is not bmp or png|--format gif
+unknown option --bogus|--bogus
+unknown option -x|-x
+--view: needs a value|--view
+--info: takes no value|--info=yes
+unexpected argument b.ini (one fractal file at most)|a.ini b.ini
+--info: needs a fractal file to print|--info
+--map a.bmp: the same file as -o|-o a.bmp --map a.bmp
+--log ./a.bmp: the same file as -o|-o a.bmp --log ./a.bmp
+--save link.ini: the same file as --map|--map target.ini --save link.ini
+--log /dev/stdout: the same file as -o|-o - --log /dev/stdout
+TABLE
+
+# What parses: -h, --option=value, and -- before a name that starts with a dash.
+"$render" -h > h.txt; code=$?
+check "-h prints the help, exit 0" '[ $code = 0 ] && head -1 h.txt | grep -q "^usage: zevok-render"'
+"$render" --max-iteration=50 --function=x4 --save=eq.ini -o=eq.bmp > /dev/null 2>&1; code=$?
+check "-o takes no =value (it is a short option)" '[ $code = 2 ]'
+"$render" --max-iteration=50 --function=x4 --save=eq.ini -o eq.bmp > /dev/null; code=$?
+"$render" eq.ini --info > eq.txt
+check "--option=value sets the option" '[ $code = 0 ] && grep -qx "Count=50" eq.txt && grep -qx "Index=1" eq.txt'
+cp eq.ini ./-dash.ini
+"$render" --info -- -dash.ini > dash.txt; code=$?
+check "-- ends the options" '[ $code = 0 ] && cmp -s dash.txt eq.txt'
+# A view printed with 15 digits reads back as the same view (the corners agree to rounding).
+"$render" --view 1.10000000000001,1.1,0.05,0.0499999999999925,1.25e-17,1.25e-17 -o deep.bmp > /dev/null; code=$?
+check "a deep view in 15 digits is accepted" '[ $code = 0 ]'
+
+# Inputs that are no fractal file: exit 1, nothing written.
+"$render" -o pic.bmp > /dev/null
+for input in pic.bmp "$render"; do
+  "$render" "$input" -o none.bmp > /dev/null 2> err.txt; code=$?
+  check "$(basename "$input") is not a fractal file" '[ $code = 1 ] && grep -qx "zevok-render: $input: not a fractal file." err.txt && [ ! -e none.bmp ]'
+done
+"$render" -o nochunk.png --format bmp > /dev/null
+mv nochunk.png nochunk.bmp && "$render" --format png -o plain.png > /dev/null
+printf '\x89PNG\r\n\x1a\n' > fake.png
+"$render" fake.png -o none.bmp > /dev/null 2> err.txt; code=$?
+check "a PNG without a fractal file exits 1" '[ $code = 1 ] && grep -q "The picture carries no fractal file" err.txt && [ ! -e none.bmp ]'
+
+# Standard output, pipes and devices are written as they are; regular files stay atomic.
+"$render" -o file.bmp > /dev/null
+"$render" -o - | cmp -s - file.bmp; code=$?
+check "-o - writes the same picture to standard output" '[ $code = 0 ]'
+"$render" -o - --format png | head -c 8 | od -An -tx1 | tr -d ' \n' > sig.txt
+check "--format png to standard output is a PNG" '[ "$(cat sig.txt)" = 89504e470d0a1a0a ]'
+"$render" -o f2.png --format bmp > /dev/null
+check "--format bmp overrides the .png ending" '[ "$(head -c 2 f2.png)" = BM ] && cmp -s f2.png file.bmp'
+"$render" -o m.bmp --map m.map > /dev/null
+"$render" -o m2.bmp --map /dev/stdout | cmp -s - m.map; code=$?
+check "--map /dev/stdout writes the map to standard output" '[ $code = 0 ]'
+"$render" -o /dev/null --save /dev/stdout > saved.txt; code=$?
+check "--save /dev/stdout writes the fractal file, and no name is printed" '[ $code = 0 ] && head -1 saved.txt | grep -q "^\[Function\]" && ! grep -q "/dev/null" saved.txt'
+mkfifo pipe.bmp
+(cat pipe.bmp > fromfifo.bmp) &
+reader=$!
+"$render" -o pipe.bmp > /dev/null; code=$?
+wait $reader
+check "a FIFO with a reader gets the picture" '[ $code = 0 ] && cmp -s fromfifo.bmp file.bmp && [ -p pipe.bmp ]'
+start=$(date +%s)
+"$render" -o pipe.bmp > /dev/null 2> err.txt; code=$?
+check "a FIFO without a reader fails at once with its reason" \
+  '[ $code = 1 ] && [ $(( $(date +%s) - start )) -lt 5 ] && grep -q "No such device or address" err.txt && [ -p pipe.bmp ]'
+"$render" -o /dev/full > /dev/null 2> err.txt; code=$?
+check "a write error on a device exits 1 with the reason" '[ $code = 1 ] && grep -qx "zevok-render: Cannot write to \"/dev/full\". No space left on device." err.txt'
+"$render" -o - > /dev/full 2> err.txt; code=$?
+check "a write error on standard output exits 1" '[ $code = 1 ] && grep -q "Cannot write to standard output. No space left on device." err.txt'
 exit $fail

@@ -5,16 +5,19 @@
 #include "fractal_file.h"
 #include "labeled_edit.h"
 #include "pdf_probe.h"
+#include "png_file.h"
 #include "spin_edit.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -379,16 +382,83 @@ private slots:
 
     void exportThePicture()
     {
+        action("VelvetGreen1")->trigger();
         click("Button1");
-        dialogs.answers = { path("p.png") };
-        action("SaveImage1")->trigger();
-        QFile f(path("p.png"));
+        dialogs.answers = { path("p.bmp"), path("w.png"), path("w.PNG.bmp") };
+        for (int i = 0; i < 3; ++i)
+            action("SaveImage1")->trigger();
+        QFile f(path("p.bmp"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QCOMPARE(bytes.size(), 1920054);
         QVERIFY(bytes.startsWith("BM"));
         QVERIFY(dialogs.requests[0].picturePreview);
-        QCOMPARE(memo()[memo().size() - 2], "Picture Exported: " + path("p.png"));
+        QVERIFY(dialogs.requests[0].filter.startsWith(
+            "Bitmaps (*.bmp)|*.bmp|PNG pictures (*.png)|*.png|"));
+        QCOMPARE(memo()[memo().size() - 6], "Picture Exported: " + path("p.bmp"));
+        QCOMPARE(memo()[memo().size() - 4], "Picture Exported: " + path("w.png"));
+
+        // The PNG: the BMP's pixels, and the fractal file of the state in its text chunk.
+        const QImage bmp(path("p.bmp")), png(path("w.png"));
+        QCOMPARE(png.size(), QSize(800, 600));
+        QCOMPARE(
+            png.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
+        QFile pf(path("w.png"));
+        QVERIFY(pf.open(QIODevice::ReadOnly));
+        const QByteArray pngBytes = pf.readAll();
+        const auto text = zevok::pngFractalText(
+            std::string_view(pngBytes.constData(), std::size_t(pngBytes.size())));
+        QVERIFY(text);
+        const zevok::FractalDocument back = zevok::loadFractalText(*text, '.');
+        const zevok::FractalDocument now = w->explorer().document();
+        QCOMPARE(back.functionIndex, now.functionIndex);
+        QVERIFY(back.thisIteration == now.thisIteration);
+        QCOMPARE(back.maxIteration, now.maxIteration);
+        QVERIFY(back.gradientTable == now.gradientTable);
+        // Only the name's ending counts: "w.PNG.bmp" is a BMP.
+        QFile other(path("w.PNG.bmp"));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QVERIFY(other.read(2) == "BM");
+    }
+
+    // A PNG written by zevok-render opens as the fractal file it carries: the function, the
+    // view and the picture the renderer draws from it.
+    void openAPngWrittenByTheRenderer()
+    {
+        const QString render = qEnvironmentVariable("ZEVOK_RENDER");
+        if (render.isEmpty())
+            QSKIP("ZEVOK_RENDER names no zevok-render");
+        QCOMPARE(QProcess::execute(
+                     render, { "--function", "x4", "--max-iteration", "150", "-o", path("a.png") }),
+            0);
+        QCOMPARE(QProcess::execute(render, { path("a.png"), "-o", path("b.bmp") }), 0);
+        dialogs.answers = { path("a.png") };
+        action("Open1")->trigger();
+        QVERIFY(errors->boxes.isEmpty());
+        QVERIFY(dialogs.requests[0].filter.contains("(*.png)|*.png"));
+        QCOMPARE(child<QComboBox>("ComboBox1")->currentText(), QString("Mandelbrot x^4"));
+        QCOMPARE(text("LabeledEdit4"), QString("-2"));
+        QCOMPARE(child<SpinEdit>("SpinEdit1")->text(), QString("151"));
+        const zevok::Bitmap &b = w->explorer().state().Image1;
+        const QImage screen(reinterpret_cast<const uchar *>(b.data()), b.width(), b.height(),
+            b.width() * 4, QImage::Format_RGB32);
+        QCOMPARE(screen, QImage(path("b.bmp")).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A PNG that carries no fractal file is refused with the open error and changes nothing.
+    void openAPngWithoutAFractalFile()
+    {
+        QImage(8, 6, QImage::Format_RGB32).save(path("plain.png"));
+        w->explorer().setView({ -0.5, -1.0, 0.375, 0.0, 0.000625, 0.000625 });
+        const QStringList before = memo();
+        dialogs.answers = { path("plain.png") };
+        action("Open1")->trigger();
+        QCOMPARE(errors->boxes,
+            QStringList { "Cannot open file \"" + path("plain.png")
+                + "\". The picture carries no fractal file." });
+        QCOMPARE(memo(), before);
+        QCOMPARE(w->explorer().state().thisIteration.BottomX, -1.0);
+        QCOMPARE(child<QComboBox>("ComboBox1")->currentText(), QString("Mandelbrot x^2"));
     }
 
     void printToPdf_data()
