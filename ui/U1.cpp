@@ -4,6 +4,7 @@
 #include "U3.h"
 #include "U4.h"
 #include "accessible_names.h"
+#include "application.h"
 #include "error_box.h"
 #include "locale_text.h"
 #include "program_font.h"
@@ -38,6 +39,7 @@ TForm1::TForm1(Options opts)
     ui->setupUi(this);
     nameControlParts(this);
     setFont(programFont());
+    setWindowIcon(programIcon());
     setMenuBar(ui->MainMenu1);
     // Both tabs fit the 172-pixel page control.
     ui->PageControl1->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");

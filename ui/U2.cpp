@@ -2,6 +2,7 @@
 #include "U2.h"
 
 #include "accessible_names.h"
+#include "application.h"
 #include "gradient.h"
 #include "program_font.h"
 #include "ui_U2.h"
@@ -27,6 +28,7 @@ TForm2::TForm2(QWidget *owner)
     ui->setupUi(this);
     nameControlParts(this);
     setFont(programFont());
+    setWindowIcon(programIcon());
     move(Position);
     spins1[0] = ui->SpinEdit1, spins1[1] = ui->SpinEdit2, spins1[2] = ui->SpinEdit3;
     spins2[0] = ui->SpinEdit4, spins2[1] = ui->SpinEdit5, spins2[2] = ui->SpinEdit6;

@@ -2,6 +2,7 @@
 #include "U3.h"
 
 #include "accessible_names.h"
+#include "application.h"
 #include "program_font.h"
 #include "ui_U3.h"
 
@@ -23,6 +24,7 @@ TForm3::TForm3(QWidget *owner)
     ui->setupUi(this);
     nameControlParts(this);
     setFont(programFont());
+    setWindowIcon(programIcon());
     resize(Size);
     move(Position);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm3::Button1Click);

@@ -1,6 +1,7 @@
 // The splash (TForm4): the picture that fades in and out before the main window.
 #include "U4.h"
 
+#include "application.h"
 #include "jpeg_picture.h"
 #include "ui_U4.h"
 
@@ -26,6 +27,8 @@ TForm4::TForm4(QWidget *owner)
     // The pictures are compiled into a static library, whose resources load on request.
     Q_INIT_RESOURCE(resources);
     ui->setupUi(this);
+    // What the window manager lists while the splash shows: the program's icon beside its name.
+    setWindowIcon(programIcon());
     setFixedSize(Size);
     Timer1->setInterval(StepMilliseconds);
     Timer2->setInterval(HoldMilliseconds);

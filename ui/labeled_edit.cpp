@@ -1,7 +1,11 @@
 #include "labeled_edit.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
+
+#include <cmath>
 
 namespace {
 
@@ -123,6 +127,15 @@ LabeledEdit::LabeledEdit(QWidget *parent)
     // A readout: reachable by the mouse (to copy it) and the accessibility tree, not by Tab.
     setFocusPolicy(Qt::ClickFocus);
     lbl->setBuddy(this);
+    // The window's font arrives after the form is set up: the label is measured again then.
+    lbl->installEventFilter(this);
+}
+
+bool LabeledEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lbl && event->type() == QEvent::FontChange)
+        placeLabel();
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void LabeledEdit::setText(const QString &text)
@@ -136,7 +149,6 @@ QString LabeledEdit::labelText() const { return lbl->text(); }
 void LabeledEdit::setLabelText(const QString &text)
 {
     lbl->setText(text);
-    lbl->adjustSize();
     QString name = text;
     setAccessibleName(name.remove('&'));
     placeLabel();
@@ -146,5 +158,11 @@ void LabeledEdit::moveEvent(QMoveEvent *) { placeLabel(); }
 
 void LabeledEdit::placeLabel()
 {
+    // The label is as wide as its text (a label's own size hint adds room the design has not
+    // got) and ends three pixels before the field.
+    QString shown = lbl->text();
+    shown.remove('&');
+    const int wide = int(std::ceil(QFontMetricsF(lbl->font()).horizontalAdvance(shown)));
+    lbl->resize(wide, lbl->sizeHint().height());
     lbl->move(x() - lbl->width() - 3, y() + (height() - lbl->height()) / 2);
 }

@@ -22,6 +22,7 @@ public:
 
 protected:
     void moveEvent(QMoveEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeLabel();

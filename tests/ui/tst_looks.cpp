@@ -1,5 +1,6 @@
 // What a user sees and hears of the four windows: every text fits its control at the designed
-// sizes with the program's font, and every control a user acts on has an accessible name.
+// sizes with the program's font (ctest runs this at the scale factors 1, 1.25 and 2), and every
+// control a user acts on has an accessible name.
 #include "U1.h"
 #include "U2.h"
 #include "U3.h"
@@ -12,21 +13,38 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextBlock>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 namespace {
 
-// The texts of one window that do not fit: labels, buttons and check boxes against their
-// contents rectangles, multi-line notes against their viewports.
+// The width a text takes in a font, rounded up: at a scale factor of 1.25 a fraction of a
+// pixel becomes a pixel on the screen.
+int advance(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+// The texts of one window that do not fit: labels, buttons and check boxes against the
+// rectangle their text is drawn in, read-only fields against their text area, multi-line notes
+// against their viewports; labels of fields that touch the window's edge, and fields of one
+// group that do not line up.
 QStringList clippedTexts(QWidget *window)
 {
     QStringList out;
+    std::map<QWidget *, std::set<int>> fieldColumns;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(window) || w->window() != window)
             continue;
@@ -39,6 +57,13 @@ QStringList clippedTexts(QWidget *window)
             text = l->text();
             room = l->contentsRect();
             margin = l->margin();
+            // A framed label without an indent of its own indents its text by half an "x" on
+            // the side it is aligned to.
+            const int indent = l->indent() >= 0 ? l->indent()
+                : l->frameWidth() > 0           ? QFontMetrics(l->font()).horizontalAdvance('x') / 2
+                                                : 0;
+            if (!(l->alignment() & Qt::AlignHCenter))
+                room.setWidth(room.width() - indent);
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             // The text against the rectangle the style draws it in.
             QString t = b->text();
@@ -50,17 +75,37 @@ QStringList clippedTexts(QWidget *window)
                     ? QStyle::SE_CheckBoxContents
                     : QStyle::SE_PushButtonContents,
                 &opt, b);
-            const int need = QFontMetrics(b->font()).horizontalAdvance(t);
+            const int need = advance(b->font(), t);
             if (!t.isEmpty() && need > r.width())
                 out << b->objectName() + ": \"" + t + "\" needs " + QString::number(need) + ", has "
                         + QString::number(r.width());
+            continue;
+        } else if (auto *e = qobject_cast<QLineEdit *>(w); e && e->isReadOnly()) {
+            // The text area: the style's contents less the two pixels a line edit keeps on
+            // each side.
+            QStyleOptionFrame opt;
+            opt.initFrom(e);
+            opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+            const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+            const int wide = r.width() - e->textMargins().left() - e->textMargins().right() - 4;
+            const int need = advance(e->font(), e->text());
+            if (need > wide)
+                out << e->objectName() + ": \"" + e->text() + "\" needs " + QString::number(need)
+                        + ", has " + QString::number(wide);
+            if (auto *f = qobject_cast<LabeledEdit *>(e)) {
+                fieldColumns[f->parentWidget()].insert(f->x());
+                const QPoint at = f->label()->mapTo(window, QPoint(0, 0));
+                if (at.x() < 2)
+                    out << f->objectName() + ": its label \"" + f->labelText()
+                            + "\" touches the window's edge at " + QString::number(at.x());
+            }
             continue;
         } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
             const QFontMetrics fm(e->font());
             const QStringList lines = e->toPlainText().split('\n');
             const int wide = e->viewport()->width() - 2 * int(e->document()->documentMargin());
             for (const QString &line : lines)
-                if (fm.horizontalAdvance(line) > wide)
+                if (advance(e->font(), line) > wide)
                     out << e->objectName() + ": " + line;
             if (lines.size() * fm.lineSpacing() + 2 * int(e->document()->documentMargin())
                 > e->viewport()->height())
@@ -79,12 +124,16 @@ QStringList clippedTexts(QWidget *window)
         const QFontMetrics fm(w->font());
         // The advance for the width (what the layout of the text uses), the ink for the height.
         const QSize need(
-            fm.horizontalAdvance(text) + 2 * margin, fm.tightBoundingRect(text).height());
+            advance(w->font(), text) + 2 * margin, fm.tightBoundingRect(text).height());
         if (need.width() > room.width() || need.height() > room.height())
             out << w->objectName() + ": \"" + text + "\" needs " + QString::number(need.width())
                     + " x " + QString::number(need.height()) + ", has "
                     + QString::number(room.width()) + " x " + QString::number(room.height());
     }
+    for (const auto &[parent, columns] : fieldColumns)
+        if (columns.size() > 1)
+            out << parent->objectName() + ": its fields start at " + QString::number(columns.size())
+                    + " different columns";
     return out;
 }
 
@@ -152,6 +201,23 @@ private slots:
         for (QWidget *w : std::initializer_list<QWidget *> { &main, &editor, &about, &splash })
             clipped << clippedTexts(w);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("\n")));
+    }
+
+    // The window manager shows the program's icon and name for each window, the splash too.
+    void everyWindowHasTheIconAndTheSplashTheName()
+    {
+        TForm1 main(TForm1::Options { false });
+        TForm2 editor(&main);
+        TForm3 about(&main);
+        TForm4 splash(nullptr);
+        for (QWidget *w : std::initializer_list<QWidget *> { &main, &editor, &about, &splash }) {
+            const QIcon icon = w->windowIcon();
+            QVERIFY2(icon.availableSizes().contains(QSize(64, 64)), qPrintable(w->objectName()));
+            const QImage at64 = icon.pixmap(QSize(64, 64)).toImage();
+            QCOMPARE(at64.size(), QSize(64, 64));
+            QCOMPARE(at64, QImage(":/icon-64.png").convertToFormat(at64.format()));
+        }
+        QCOMPARE(splash.windowTitle(), QString("Zevok Fractal"));
     }
 
     void everyControlIsNamed()
