@@ -28,6 +28,22 @@ private:
 };
 
 namespace {
+    // A count of running renders, kept however a render ends.
+    class Depth {
+    public:
+        explicit Depth(int &depth)
+            : depth(depth)
+        {
+            ++depth;
+        }
+        ~Depth() { --depth; }
+        Depth(const Depth &) = delete;
+        Depth &operator=(const Depth &) = delete;
+
+    private:
+        int &depth;
+    };
+
     // The busy flag of one render, cleared however the render ends.
     class BusyFlag {
     public:
@@ -57,6 +73,14 @@ void Explorer::stop()
 {
     // Nested in the running render's pump: it puts back what the render replaces.
     iterating = false;
+    // What waited for the render's end goes with it; Back and Forward also put back the
+    // function and the limit they set.
+    pendingMoves.clear();
+    if (navigatingTo) {
+        navigatingTo.reset();
+        setFunction(navigationFunction);
+        maxIteration = navigationLimit;
+    }
     obnov_bitmapu();
     load_parameters();
     update_sheet();
@@ -66,21 +90,40 @@ void Explorer::render()
 {
     save_parameters();
     {
+        const Depth depth(renderDepth);
         const BusyFlag busy(iterating);
         draw_fractal();
         zalohuj_bitmapu();
     }
     update_sheet();
+    flushMoves();
 }
 
 void Explorer::renderNextView()
 {
     save_parameters();
     thisIteration = nextIteration;
+    renderShownView();
+}
+
+void Explorer::renderMovedView(const TIterationWindow &view)
+{
+    // The views from before the move are what a Stop puts back.
+    save_parameters();
+    thisIteration = nextIteration = view;
+    renderShownView();
+}
+
+void Explorer::renderShownView()
+{
     update_sheet();
-    const BusyFlag busy(iterating);
-    draw_fractal();
-    zalohuj_bitmapu();
+    {
+        const Depth depth(renderDepth);
+        const BusyFlag busy(iterating);
+        draw_fractal();
+        zalohuj_bitmapu();
+    }
+    flushMoves();
 }
 
 void Explorer::resetView() { chooseFunction(functionIndex); }
@@ -99,10 +142,14 @@ void Explorer::draw_fractal()
 {
     const RenderFrame frame(*this);
     const TIterationWindow v = thisIteration;
+    renderCompleted = false;
     if (functionIndex == 0)
         DrawMandelbrot2(v.BottomX, v.BottomY, v.dx, v.dy, Image1.width(), Image1.height());
     else if (functionIndex == 1)
         DrawMandelbrot4(v.BottomX, v.BottomY, v.dx, v.dy, Image1.width(), Image1.height());
+    // Before the frame closes, so that Back and Forward are enabled as the history now says.
+    if (renderCompleted)
+        noteRendered();
 }
 
 void Explorer::zalohuj_bitmapu() { Image3.copyFrom(Image1); }
@@ -120,6 +167,7 @@ void Explorer::inactivewhileiterate()
     controls.setEnabled(Control::ComboBox1, false);
     controls.setEnabled(Control::ColorSetting1, false);
     controls.setEnabled(Control::Open1, false);
+    showMoveStates(false);
 }
 
 void Explorer::activeafteriterate()
@@ -134,6 +182,7 @@ void Explorer::activeafteriterate()
         controls.setEnabled(item, true);
     controls.setEnabled(Control::ColorSetting1, true);
     controls.setEnabled(Control::Open1, true);
+    showMoveStates(true);
 }
 
 namespace {
@@ -145,12 +194,24 @@ void Explorer::inactiveall()
 {
     for (Control c : filterGated)
         controls.setEnabled(c, false);
+    showMoveStates(false);
 }
 
 void Explorer::activeall()
 {
     for (Control c : filterGated)
         controls.setEnabled(c, true);
+    showMoveStates(true);
+}
+
+// The View menu, gated like "Itarate next iteration": each item only where it can act.
+void Explorer::showMoveStates(bool enabled)
+{
+    const bool function = functionIndex != -1;
+    controls.setEnabled(Control::Back1, enabled && canGoBack());
+    controls.setEnabled(Control::Forward1, enabled && canGoForward());
+    controls.setEnabled(Control::ZoomIn1, enabled && function);
+    controls.setEnabled(Control::ZoomOut1, enabled && function);
 }
 
 } // namespace zevok

@@ -19,8 +19,12 @@ enum class Control {
     Blurry1,
     ColorBlur1,
     Open1,
+    Back1, // the View menu's "&Back", "&Forward", "Zoom &In" and "Zoom &Out"
+    Forward1,
+    ZoomIn1,
+    ZoomOut1,
 };
-constexpr int ControlCount = int(Control::Open1) + 1;
+constexpr int ControlCount = int(Control::ZoomOut1) + 1;
 
 // The status bar's panels that carry text, by what they show.
 enum class StatusPanel {

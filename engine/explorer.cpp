@@ -25,6 +25,7 @@ void Explorer::startUp(const std::string &currentDirectory)
     iterating = false;
     nextIteration = savedThisIteration = savedNextIteration = TIterationWindow {};
     cornerX = cornerY = anchorX = anchorY = 0;
+    showMoveStates(true);
 }
 
 std::optional<TIterationWindow> Explorer::defaultView(int index) const

@@ -20,6 +20,31 @@ enum class MouseButton { Left, Right, Middle };
 // The four recolouring filters of the "Image Enhancement" menu, in menu order.
 enum class Filter { AutomaticEnhancement, InverseEnhancement, Blurry, ColorBlur };
 
+// A rectangle of picture pixels, from one corner to the other, that may reach beyond the
+// picture: what every way of moving the view (wheel, keys, pan) asks for.
+struct PixelRect {
+    int x1, y1, x2, y2;
+    bool operator==(const PixelRect &) const = default;
+};
+
+// The ways to move the view besides a drag, and the rectangle each asks for at picture pixel
+// (X, Y) (the cursor for the wheel, the picture's centre for keys).
+enum class Move { ZoomIn, ZoomOut, Left, Right, Up, Down };
+PixelRect moveRectangle(Move move, int X, int Y);
+
+// A view the history keeps: what a render that ran to its end showed.
+struct HistoryEntry {
+    int functionIndex;
+    TIterationWindow view;
+    int maxIteration;
+    bool operator==(const HistoryEntry &) const = default;
+};
+
+// The view a rectangle of the picture of `from` shows, as the drag's release computes it
+// (spocitaj_nove_okno): the corners are put in order first.
+TIterationWindow rectangleView(
+    const TIterationWindow &from, int &anchorX, int &anchorY, int &cornerX, int &cornerY);
+
 // The explorer's fields, in their declared order. Only Explorer's operations write them.
 struct ExplorerState {
     TIterationWindow thisIteration;
@@ -87,6 +112,23 @@ public:
     void saveLog(FileStore &files, const std::string &path);
     void notePrinted();
 
+    // Moving around: each move is a rectangle turned into the next view as a drag's is, then
+    // rendered as "Itarate next iteration" renders. Asked for during a render, moves wait for
+    // its end and are folded into one render; ignored during a filter, a drag, or with no
+    // function selected. A Stop drops the moves that wait.
+    void moveView(const PixelRect &rectangle);
+    void move(Move move, int X, int Y) { moveView(moveRectangle(move, X, Y)); }
+    // Wheel steps over the picture at (X, Y), in eighths of a degree (120 a notch, fine steps
+    // add up to one): up zooms in, down out, sideways pans.
+    void turnWheel(int vertical, int sideways, int X, int Y);
+    void goBack();
+    void goForward();
+    bool canGoBack() const { return historyAt > 0; }
+    bool canGoForward() const { return historyAt + 1 < int(history.size()); }
+    const std::vector<HistoryEntry> &viewHistory() const { return history; }
+    int historyIndex() const { return historyAt; }
+    static constexpr std::size_t HistoryLimit = 1000;
+
     // What a script sets before it renders: the function and views without a render.
     void setFunction(int index);
     void setView(const TIterationWindow &view);
@@ -131,6 +173,13 @@ private:
     void renderRows(
         const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H);
     void commitRow(int y, const std::int32_t *counts, int columns, const CountColours &colours);
+    void noteRendered(); // a render ran to its end: its view enters the history
+    void navigate(int index);
+    void flushMoves();
+    void renderMovedView(const TIterationWindow &view); // as renderNextView, from a move
+    void renderShownView();
+    void requestMoves(const std::vector<PixelRect> &rectangles);
+    void showMoveStates(bool enabled);
     void applyDocument(const FractalDocument &document);
     void logEntry(const std::string &line);
     std::string floatText(double v); // float text with the locale's separator now
@@ -144,6 +193,16 @@ private:
 
     Controls &controls;
     int renderThreads = 1;
+
+    bool filtering = false; // a filter runs (iterating is set for renders and filters)
+    bool renderCompleted = false; // the last render computed every row
+    int renderDepth = 0; // renders running, nested ones counted
+    std::vector<PixelRect> pendingMoves; // asked for during a render
+    int wheelVertical = 0, wheelSideways = 0; // parts of a notch not yet turned into moves
+    std::vector<HistoryEntry> history;
+    int historyAt = -1; // the entry shown
+    std::optional<int> navigatingTo; // the entry Back or Forward is rendering
+    int navigationFunction = 0, navigationLimit = 0; // what a Stop of it puts back
 };
 
 // The integer 4:3 rule of the zoom drag: moves the corner (X, Y) so that the rectangle from

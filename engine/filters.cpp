@@ -23,6 +23,7 @@ public:
         : e(e)
     {
         e.iterating = true;
+        e.filtering = true;
         e.controls.operationStarted(Operation::Filter);
         e.controls.setStatus(StatusPanel::Activity, "Computing Image");
         e.inactiveall();
@@ -32,6 +33,7 @@ public:
         e.activeall();
         e.controls.setStatus(StatusPanel::Activity, "Idle");
         e.controls.operationFinished(Operation::Filter);
+        e.filtering = false;
         e.iterating = false;
     }
     FilterFrame(const FilterFrame &) = delete;

@@ -93,6 +93,8 @@ void Explorer::renderRows(
         controls.pump();
         showProgress(renderProgress(r, W, H), std::to_string(total));
     }
+    // A Stop, or a render nested in this one, cleared the flag: not every row is this view's.
+    renderCompleted = iterating;
 }
 
 template void Explorer::renderRows<2>(const char *, double, double, double, double, int, int);

@@ -93,22 +93,31 @@ void Explorer::drawOutline(int x1, int y1, int x2, int y2)
         controls.pictureChanged(l, t, r, b);
 }
 
-void Explorer::spocitaj_nove_okno()
+TIterationWindow rectangleView(
+    const TIterationWindow &t, int &anchorX, int &anchorY, int &cornerX, int &cornerY)
 {
     if (cornerX < anchorX)
         std::swap(cornerX, anchorX);
     if (cornerY < anchorY)
         std::swap(cornerY, anchorY);
-    const TIterationWindow &t = thisIteration;
+    TIterationWindow next;
     const double w = __builtin_fabsl((long double)t.TopX - t.BottomX);
-    // The picture's size as constants, not the bitmap's: rows count from the top.
-    nextIteration.BottomX = (long double)anchorX / PictureWidth * w + t.BottomX;
-    nextIteration.TopX = (long double)cornerX / PictureWidth * w + t.BottomX;
+    // The picture's size as constants: rows count from the top.
+    next.BottomX = (long double)anchorX / PictureWidth * w + t.BottomX;
+    next.TopX = (long double)cornerX / PictureWidth * w + t.BottomX;
     const double h = __builtin_fabsl((long double)t.TopY - t.BottomY);
-    nextIteration.TopY = (long double)(PictureHeight - anchorY) / PictureHeight * h + t.BottomY;
-    nextIteration.BottomY = (long double)(PictureHeight - cornerY) / PictureHeight * h + t.BottomY;
-    nextIteration.dx = ((long double)nextIteration.TopX - nextIteration.BottomX) / Image1.width();
-    nextIteration.dy = ((long double)nextIteration.TopY - nextIteration.BottomY) / Image1.height();
+    next.TopY = (long double)(PictureHeight - anchorY) / PictureHeight * h + t.BottomY;
+    next.BottomY = (long double)(PictureHeight - cornerY) / PictureHeight * h + t.BottomY;
+    next.dx = ((long double)next.TopX - next.BottomX) / PictureWidth;
+    next.dy = ((long double)next.TopY - next.BottomY) / PictureHeight;
+    return next;
+}
+
+void Explorer::spocitaj_nove_okno()
+{
+    // The steps divide by the bitmap's size, which is the picture's as designed.
+    static_assert(PictureWidth == 800 && PictureHeight == 600);
+    nextIteration = rectangleView(thisIteration, anchorX, anchorY, cornerX, cornerY);
     update_sheet();
 }
 

@@ -15,9 +15,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 // The main window's client area, menu bar and status bar excluded.
@@ -51,12 +56,18 @@ TForm1::TForm1(Options opts)
     setFixedSize(sizeHint());
     fractal.setRenderThreads(0); // one per core
     // The engine's controls, in the order of zevok::Control; menus by their menu's item.
-    gated = { { { ui->Button1, nullptr }, { ui->Button2, nullptr }, { ui->Button3, nullptr },
-        { ui->Button4, nullptr }, { ui->ComboBox1, nullptr },
+    const GatedControl table[] = { { ui->Button1, nullptr }, { ui->Button2, nullptr },
+        { ui->Button3, nullptr }, { ui->Button4, nullptr }, { ui->ComboBox1, nullptr },
         { nullptr, ui->ColorSetting1->menuAction() }, { nullptr, ui->GradientSetting1 },
         { nullptr, ui->BasicGradient1->menuAction() }, { nullptr, ui->ImageEnhacement1 },
         { nullptr, ui->InversiveImageEnhancement1 }, { nullptr, ui->Blurry1 },
-        { nullptr, ui->ColorBlur1 }, { nullptr, ui->Open1 } } };
+        { nullptr, ui->ColorBlur1 }, { nullptr, ui->Open1 }, { nullptr, ui->Back1 },
+        { nullptr, ui->Forward1 }, { nullptr, ui->ZoomIn1 }, { nullptr, ui->ZoomOut1 } };
+    static_assert(std::size(table) == zevok::ControlCount);
+    std::copy(std::begin(table), std::end(table), gated.begin());
+    setAcceptDrops(true);
+    // The mouse's back and forward buttons go back and forward wherever they are pressed.
+    qApp->installEventFilter(this);
     connectHandlers();
     FormCreate();
 }
@@ -120,6 +131,12 @@ void TForm1::connectHandlers()
     on(ui->Blurry1, &QAction::triggered, &TForm1::Blurry1Click);
     on(ui->ColorBlur1, &QAction::triggered, &TForm1::ColorBlur1Click);
     on(ui->AboutProgram1, &QAction::triggered, &TForm1::AboutProgram1Click);
+    on(ui->Back1, &QAction::triggered, &TForm1::Back1Click);
+    on(ui->Forward1, &QAction::triggered, &TForm1::Forward1Click);
+    on(ui->ZoomIn1, &QAction::triggered, &TForm1::ZoomIn1Click);
+    on(ui->ZoomOut1, &QAction::triggered, &TForm1::ZoomOut1Click);
+    on(ui->Image1, &ImageControl::wheelTurned, &TForm1::Image1MouseWheel);
+    on(ui->Image1, &ImageControl::keyPressed, &TForm1::Image1KeyDown);
 
     // The shortcuts of desktop programs, on the same handlers as the menus and buttons, so
     // their enabled states and nested runs hold for the keys too.
@@ -129,8 +146,14 @@ void TForm1::connectHandlers()
     ui->PrintImage1->setShortcut(QKeySequence::Print);
     ui->Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     ui->AboutProgram1->setShortcut(QKeySequence(Qt::Key_F1));
-    for (QAction *a :
-        { ui->Open1, ui->Save1, ui->SaveImage1, ui->PrintImage1, ui->Exit1, ui->AboutProgram1 })
+    // The View menu: the standard Back, Forward, Zoom In and Zoom Out keys (Ctrl+= too, the
+    // same key as Ctrl++ without Shift).
+    ui->Back1->setShortcut(QKeySequence::Back);
+    ui->Forward1->setShortcut(QKeySequence::Forward);
+    ui->ZoomIn1->setShortcuts({ QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal) });
+    ui->ZoomOut1->setShortcut(QKeySequence::ZoomOut);
+    for (QAction *a : { ui->Open1, ui->Save1, ui->SaveImage1, ui->PrintImage1, ui->Exit1,
+             ui->AboutProgram1, ui->Back1, ui->Forward1, ui->ZoomIn1, ui->ZoomOut1 })
         a->setShortcutContext(Qt::WindowShortcut);
     // F5 is the Iterate button; Escape is its Stop while a render runs.
     auto *iterate = new QShortcut(QKeySequence(Qt::Key_F5), this);

@@ -89,6 +89,17 @@ public:
     void Blurry1Click();
     void ColorBlur1Click();
 
+    // View: moving around besides the drag, and the history of views
+    void Back1Click();
+    void Forward1Click();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void Image1MouseWheel(int vertical, int sideways, int X, int Y);
+    void Image1KeyDown(int key);
+    // A file handed over on the command line or dropped on the window, opened as File > Open
+    // opens it.
+    void openGivenFile(const QString &path);
+
     // Help
     void AboutProgram1Click();
 
@@ -114,6 +125,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void connectHandlers();

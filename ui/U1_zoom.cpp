@@ -1,5 +1,12 @@
-// The main window (TForm1): the zoom selection; the picture's mouse events go to the engine.
+// The main window (TForm1): the zoom selection and the other ways to move the view; the
+// picture's mouse, wheel and key events go to the engine.
 #include "U1.h"
+#include "ui_U1.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 
 #include <optional>
 
@@ -31,4 +38,87 @@ void TForm1::Image1MouseUp(Qt::MouseButton b, int X, int Y)
 {
     if (auto mb = button(b))
         fractal.finishSelection(*mb, X, Y);
+}
+
+void TForm1::Back1Click() { fractal.goBack(); }
+void TForm1::Forward1Click() { fractal.goForward(); }
+
+// The keys zoom at the picture's centre.
+void TForm1::ZoomIn1Click() { fractal.move(zevok::Move::ZoomIn, 400, 300); }
+void TForm1::ZoomOut1Click() { fractal.move(zevok::Move::ZoomOut, 400, 300); }
+
+void TForm1::Image1MouseWheel(int vertical, int sideways, int X, int Y)
+{
+    fractal.turnWheel(vertical, sideways, X, Y);
+}
+
+void TForm1::Image1KeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        fractal.move(zevok::Move::ZoomIn, 400, 300);
+        break;
+    case Qt::Key_Minus:
+        fractal.move(zevok::Move::ZoomOut, 400, 300);
+        break;
+    case Qt::Key_Left:
+        fractal.move(zevok::Move::Left, 0, 0);
+        break;
+    case Qt::Key_Right:
+        fractal.move(zevok::Move::Right, 0, 0);
+        break;
+    case Qt::Key_Up:
+        fractal.move(zevok::Move::Up, 0, 0);
+        break;
+    case Qt::Key_Down:
+        fractal.move(zevok::Move::Down, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::openGivenFile(const QString &path)
+{
+    handle([&] { fractal.openFile(files, path.toStdString()); });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        const auto b = static_cast<QMouseEvent *>(event)->button();
+        if (w && w->window() == this && (b == Qt::BackButton || b == Qt::ForwardButton)) {
+            handle([&] { b == Qt::BackButton ? Back1Click() : Forward1Click(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+namespace {
+// The one local file a drag carries, or nothing.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls()[0].isLocalFile())
+        return {};
+    return data->urls()[0].toLocalFile();
+}
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken when File > Open could open it now.
+    if (ui->Open1->isEnabled() && !droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty() || !ui->Open1->isEnabled())
+        return;
+    event->acceptProposedAction();
+    openGivenFile(path);
 }

@@ -2,6 +2,8 @@
 #include "U1.h"
 #include "application.h"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,12 +33,44 @@ void ensureRuntimeFolder()
         ::setenv("XDG_RUNTIME_DIR", fresh.c_str(), 1);
 }
 
+const char *Usage = "usage: zevok-fractal [FRACTAL.ini|PICTURE.png]";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // What is asked of the command line is answered before any window or display is needed.
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::printf("%s\n\nExplores the Mandelbrot sets of z^2 + c and z^4 + c.\n\n"
+                        "  FRACTAL.ini        a fractal file to open, as File > Open opens it; a "
+                        "PNG\n"
+                        "                     picture that carries one opens the same way\n"
+                        "  -h, --help         this text\n"
+                        "  --version          the program's version\n",
+                Usage);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("zevok-fractal %s\n", ZEVOK_VERSION_TEXT);
+            return 0;
+        }
+        if (arg == "--") {
+            if (i + 1 < argc && file.empty())
+                file = argv[i + 1];
+            break;
+        }
+        // Qt's own options (-style, -platform, ...) are left to the application object.
+        if (!arg.empty() && arg[0] != '-' && file.empty())
+            file = arg;
+    }
     ensureRuntimeFolder();
     ZevokApplication app(argc, argv);
     TForm1 Form1;
+    if (!file.empty())
+        QTimer::singleShot(0, &Form1,
+            [&Form1, &file] { Form1.openGivenFile(QString::fromLocal8Bit(file.c_str())); });
     return app.exec();
 }

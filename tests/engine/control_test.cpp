@@ -186,16 +186,21 @@ TEST(IterationControl, EnabledStates)
     EXPECT_TRUE(during[Control::Button1]);
     EXPECT_TRUE(during[Control::Button3]);
     EXPECT_TRUE(during[Control::Button4]);
+    for (Control c : { Control::Back1, Control::Forward1, Control::ZoomIn1, Control::ZoomOut1 })
+        EXPECT_FALSE(during[c]) << int(c);
+    // With one view in the history there is nothing to go back or forward to.
     for (auto [c, on] : f.rec.enabled)
-        EXPECT_EQ(on, c != Control::Button2) << int(c);
+        EXPECT_EQ(on, c != Control::Button2 && c != Control::Back1 && c != Control::Forward1)
+            << int(c);
 
     zevok::ExplorerAccess::inactiveall(f.e);
     for (Control c : { Control::Button1, Control::Button2, Control::Button3, Control::Button4,
-             Control::ComboBox1, Control::ColorSetting1, Control::Open1 })
+             Control::ComboBox1, Control::ColorSetting1, Control::Open1, Control::ZoomIn1,
+             Control::ZoomOut1 })
         EXPECT_FALSE(f.rec.enabled[c]) << int(c);
     zevok::ExplorerAccess::activeall(f.e);
     for (auto [c, on] : f.rec.enabled)
-        EXPECT_TRUE(on) << int(c); // Button2 too, with no next view
+        EXPECT_EQ(on, c != Control::Back1 && c != Control::Forward1) << int(c); // Button2 too
 }
 
 TEST(IterationControl, LimitChangeAppliesToTheRowsAfterIt)

@@ -51,7 +51,8 @@ struct Recorder : zevok::Controls {
                  Control::ComboBox1, Control::ColorSetting1, Control::GradientSetting1,
                  Control::BasicGradient1, Control::ImageEnhacement1,
                  Control::InversiveImageEnhancement1, Control::Blurry1, Control::ColorBlur1,
-                 Control::Open1 })
+                 Control::Open1, Control::Back1, Control::Forward1, Control::ZoomIn1,
+                 Control::ZoomOut1 })
             enabled[c] = true;
         for (Control c : { Control::Button2, Control::ImageEnhacement1,
                  Control::InversiveImageEnhancement1, Control::Blurry1, Control::ColorBlur1 })
