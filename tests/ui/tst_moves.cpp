@@ -1,0 +1,248 @@
+// Moving around in the window: the wheel, the keys, the mouse's back and forward buttons and
+// the View menu reach the engine's moves; the other controls keep their keys; a dropped file
+// opens.
+#include "U1.h"
+#include "fakes.h"
+#include "float_text.h"
+#include "spin_edit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
+
+using zevok::Move;
+using zevok::PixelRect;
+using zevok::TIterationWindow;
+
+class tst_moves : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> w;
+    FakeDialogs dialogs;
+    std::unique_ptr<ErrorCatcher> errors;
+
+    QWidget *picture() { return w->findChild<QWidget *>("Image1"); }
+    QAction *action(const char *name) { return w->findChild<QAction *>(name); }
+    const TIterationWindow &view() { return w->explorer().state().thisIteration; }
+    // The view a chain of moves gives from `from`, by the engine's rectangle computation.
+    static TIterationWindow after(TIterationWindow from, std::initializer_list<PixelRect> moves)
+    {
+        for (PixelRect r : moves)
+            from = zevok::rectangleView(from, r.x1, r.y1, r.x2, r.y2);
+        return from;
+    }
+    void wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWheelEvent e(QPointF(at), QPointF(picture()->mapToGlobal(at)), QPoint(), angle,
+            Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picture(), &e);
+    }
+    void press(QWidget *target, Qt::MouseButton b, QPoint at = QPoint(5, 5))
+    {
+        QMouseEvent p(QEvent::MouseButtonPress, QPointF(at), target->mapToGlobal(QPointF(at)), b, b,
+            Qt::NoModifier);
+        QApplication::sendEvent(target, &p);
+        QMouseEvent r(QEvent::MouseButtonRelease, QPointF(at), target->mapToGlobal(QPointF(at)), b,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &r);
+    }
+    TIterationWindow defaultView() { return *w->explorer().defaultView(0); }
+
+private slots:
+    void init()
+    {
+        errors = std::make_unique<ErrorCatcher>();
+        w = std::make_unique<TForm1>(TForm1::Options { false });
+        dialogs = FakeDialogs {};
+        w->setFileDialogs(&dialogs);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+    void cleanup() { w.reset(); }
+
+    void theWheelZoomsAboutTheCursor()
+    {
+        wheel({ 300, 200 }, { 0, 120 });
+        const TIterationWindow in
+            = after(defaultView(), { zevok::moveRectangle(Move::ZoomIn, 300, 200) });
+        QCOMPARE(view(), in);
+        QCOMPARE(w->findChild<QLineEdit *>("LabeledEdit10")->text(),
+            QString::fromStdString(zevok::formatFloat(in.BottomX, '.'))); // Next Iteration
+        wheel({ 700, 500 }, { 0, -120 });
+        QCOMPARE(view(), after(in, { zevok::moveRectangle(Move::ZoomOut, 700, 500) }));
+        QCOMPARE(w->findChild<QLabel *>("StatusPanel1")->text(), QString("Idle"));
+    }
+
+    void sidewaysAndShiftWheelPan()
+    {
+        wheel({ 10, 10 }, { 120, 0 }); // a touchpad's sideways step to the left
+        const TIterationWindow left
+            = after(defaultView(), { zevok::moveRectangle(Move::Left, 0, 0) });
+        QCOMPARE(view(), left);
+        wheel({ 10, 10 }, { 0, -120 }, Qt::ShiftModifier); // Shift + wheel down: to the right
+        QCOMPARE(view(), after(left, { zevok::moveRectangle(Move::Right, 0, 0) }));
+    }
+
+    void keysOnTheFocusedPictureAndNotElsewhere()
+    {
+        QTest::mouseClick(picture(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+        QVERIFY(picture()->hasFocus()); // the click selected nothing bigger than a point
+        TIterationWindow want = defaultView();
+        const std::pair<Qt::Key, Move> keys[] = { { Qt::Key_Plus, Move::ZoomIn },
+            { Qt::Key_Minus, Move::ZoomOut }, { Qt::Key_Right, Move::Right },
+            { Qt::Key_Left, Move::Left }, { Qt::Key_Up, Move::Up }, { Qt::Key_Down, Move::Down } };
+        for (const auto &[key, move] : keys) {
+            QTest::keyClick(picture(), key);
+            want = after(want, { zevok::moveRectangle(move, 400, 300) });
+            QCOMPARE(view(), want);
+        }
+        // In the spin edit "-" is a character, and the standard zoom keys still work.
+        auto *spin = w->findChild<SpinEdit *>("SpinEdit1");
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_End);
+        QTest::keyClick(spin, Qt::Key_Minus);
+        QCOMPARE(view(), want);
+        QTest::keyClick(spin, Qt::Key_Plus, Qt::ControlModifier);
+        want = after(want, { zevok::moveRectangle(Move::ZoomIn, 400, 300) });
+        QCOMPARE(view(), want);
+        QTest::keyClick(spin, Qt::Key_Equal, Qt::ControlModifier);
+        want = after(want, { zevok::moveRectangle(Move::ZoomIn, 400, 300) });
+        QCOMPARE(view(), want);
+        QTest::keyClick(spin, Qt::Key_Minus, Qt::ControlModifier);
+        want = after(want, { zevok::moveRectangle(Move::ZoomOut, 400, 300) });
+        QCOMPARE(view(), want);
+        // The function list keeps its keys: Ctrl+Left moves by a word.
+        auto *list = w->findChild<QComboBox *>("ComboBox1");
+        list->setFocus();
+        QLineEdit plain(list->currentText()); // what a line edit of its own does with the keys
+        for (QLineEdit *e : { list->lineEdit(), &plain }) {
+            e->end(false);
+            for (int i = 0; i < 4; ++i) // "2", "^", "x", then all of "Mandelbrot "
+                QTest::keyClick(e, Qt::Key_Left, Qt::ControlModifier);
+        }
+        QCOMPARE(plain.cursorPosition(), 0); // by words, not letters
+        QCOMPARE(list->lineEdit()->cursorPosition(), plain.cursorPosition());
+        QCOMPARE(view(), want);
+        // Tab leaves the picture as it leaves any control.
+        picture()->setFocus();
+        QTest::keyClick(picture(), Qt::Key_Tab);
+        QVERIFY(!picture()->hasFocus());
+    }
+
+    void theMouseButtonsGoBackAndForwardTheOthersDoNothing()
+    {
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        const zevok::Bitmap first = w->explorer().state().Image1;
+        wheel({ 400, 300 }, { 0, 120 });
+        const TIterationWindow zoomed = view();
+        const QString log = w->findChild<QWidget *>("Memo1")->property("plainText").toString();
+        for (Qt::MouseButton b : { Qt::RightButton, Qt::MiddleButton })
+            press(picture(), b, QPoint(100, 100));
+        QCOMPARE(view(), zoomed);
+        QCOMPARE(w->explorer().state().nextIteration, zoomed); // no selection was made
+        QVERIFY(!w->explorer().state().selecting);
+        QCOMPARE(w->findChild<QWidget *>("Memo1")->property("plainText").toString(), log);
+
+        press(picture(), Qt::BackButton);
+        QCOMPARE(view(), defaultView());
+        QVERIFY(w->explorer().state().Image1 == first); // every pixel as rendered then
+        press(w->findChild<QLineEdit *>("LabeledEdit3"), Qt::ForwardButton);
+        QCOMPARE(view(), zoomed);
+        QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(view(), defaultView());
+        QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(view(), zoomed);
+    }
+
+    void theViewMenuAndItsGating()
+    {
+        QMenuBar *bar = w->menuBar();
+        QStringList titles;
+        for (QAction *a : bar->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList { "&File", "&Color Setting", "&View", "&Help" }));
+        QStringList items;
+        for (QAction *a : w->findChild<QMenu *>("View1")->actions())
+            items << a->text() + " " + a->shortcut().toString();
+        QCOMPARE(items,
+            (QStringList {
+                "&Back Alt+Left", "&Forward Alt+Right", "Zoom &In Ctrl++", "Zoom &Out Ctrl+-" }));
+        QVERIFY(!action("Back1")->isEnabled());
+        QVERIFY(!action("Forward1")->isEnabled());
+        QVERIFY(action("ZoomIn1")->isEnabled());
+        action("ZoomIn1")->trigger();
+        action("ZoomIn1")->trigger();
+        QVERIFY(action("Back1")->isEnabled()); // two views: back to the first
+        action("Back1")->trigger();
+        QVERIFY(action("Forward1")->isEnabled());
+
+        std::map<QString, bool> during;
+        int pumps = 0;
+        w->setPumpHook([&] {
+            if (++pumps == 5)
+                for (const char *a : { "Back1", "Forward1", "ZoomIn1", "ZoomOut1" })
+                    during[a] = action(a)->isEnabled();
+        });
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        for (const auto &[name, on] : during)
+            QVERIFY2(!on, qPrintable(name + " is enabled during a render"));
+        during.clear();
+        pumps = 0;
+        action("Blurry1")->trigger();
+        QCOMPARE(during.size(), 4u);
+        for (const auto &[name, on] : during)
+            QVERIFY2(!on, qPrintable(name + " is enabled during a filter"));
+        w->setPumpHook({});
+        QVERIFY(action("Forward1")->isEnabled());
+        // No function selected: no view to zoom.
+        auto *list = w->findChild<QComboBox *>("ComboBox1");
+        list->setFocus();
+        QTest::keyClicks(list->lineEdit(), "x");
+        QVERIFY(!action("ZoomIn1")->isEnabled());
+        QVERIFY(!action("ZoomOut1")->isEnabled());
+    }
+
+    void aDroppedFileOpens()
+    {
+        QTemporaryDir dir;
+        w->explorer().setView({ -0.5, -1.0, 0.375, 0.0, 0.000625, 0.000625 });
+        dialogs.answers = { dir.filePath("drop.ini") };
+        action("Save1")->trigger();
+        w->explorer().setView(defaultView());
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(dir.filePath("drop.ini")) });
+        QDragEnterEvent enter(
+            QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &drop);
+        QCOMPARE(view().BottomX, -1.0);
+        QVERIFY(errors->boxes.isEmpty());
+        // Two files, or no file, are refused.
+        QMimeData two;
+        two.setUrls({ QUrl::fromLocalFile("/a.ini"), QUrl::fromLocalFile("/b.ini") });
+        QDragEnterEvent refuse(
+            QPoint(100, 100), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+        refuse.setAccepted(false);
+        QApplication::sendEvent(w.get(), &refuse);
+        QVERIFY(!refuse.isAccepted());
+        // A file given on the command line opens the same way.
+        w->explorer().setView(defaultView());
+        w->openGivenFile(dir.filePath("drop.ini"));
+        QCOMPARE(view().BottomX, -1.0);
+    }
+};
+
+QTEST_MAIN(tst_moves)
+#include "tst_moves.moc"
