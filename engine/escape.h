@@ -268,8 +268,14 @@ constexpr int ProbePoints = 32;
 template <int Power>
 void escapeRow(const double *re, int n, double im, int maxIteration, std::int32_t *counts)
 {
-    if (n > MapWidth)
-        n = MapWidth;
+    // A row longer than the stack's lists goes in pieces: every point is its own, so the
+    // counts are the same.
+    while (n > MapWidth) {
+        escapeRow<Power>(re, MapWidth, im, maxIteration, counts);
+        re += MapWidth;
+        counts += MapWidth;
+        n -= MapWidth;
+    }
     OrbitState open[MapWidth]; // the points left to iterate, from z = 0
     const OrbitState *from = nullptr;
     if (rowMeetsInterior<Power>(im)) {

@@ -5,6 +5,7 @@
 #include "types.h"
 #include "worker_pool.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,39 +33,56 @@ inline int renderThreadCount(int requested)
 
 // Supplies the counts of one render's rows, in order, to the thread that commits them. The
 // coordinates advance by repeated addition, each sum formed in extended precision and rounded
-// to double, so the last column's real part may differ from TopX in its last bits.
+// to double, so the last column's real part may differ from TopX in its last bits. The rows
+// are given from the bottom up (row k has imaginary part BottomY + k dy), or from the top down;
+// the coordinates are the same either way, so are the counts.
 //
-// With more than one thread, workers claim rows in order and compute each into a slot of its
-// own (one slot per row: the rows inside the set cost many times the others, and any fewer
-// slots would leave threads idle behind a slow row). The committing thread takes each row when
-// it is ready, or computes rows itself while it waits. Claims and hand-overs are atomic, so no
-// thread queues on a lock. A row computed under a limit that is no longer current is computed
-// again, so the counts are those of the one-thread path in every case.
+// With more than one thread, workers claim rows in order and compute each into a slot. A
+// render whose rows all fit the slot budget has one slot per row (the rows inside the set cost
+// many times the others, and fewer slots would leave threads idle behind a slow row); a larger
+// one (a poster) has a bounded ring of slots, and a worker waits until the committing thread
+// has taken the row that last used its slot. The committing thread takes each row when it is
+// ready, or computes rows itself while it waits. Claims and hand-overs are atomic, so no thread
+// queues on a lock. A row computed under a limit that is no longer current is computed again,
+// so the counts are those of the one-thread path in every case.
 template <int Power> class RowSource {
 public:
+    static constexpr std::size_t SlotBudget = std::size_t(64) << 20; // bytes of counts
+
     // maxIteration: the limit when the render starts, which the workers begin with.
     RowSource(double BottomX, double BottomY, double dx, double dy, int columns, int rows,
-        int threads, int maxIteration)
+        int threads, int maxIteration, bool topDown = false)
         : columns(columns)
         , rows(rows)
+        , topDown(topDown)
         , limit(maxIteration)
+        , re(std::size_t(columns))
+        , im(std::size_t(rows))
+        , own(std::size_t(columns))
     {
         double Re = BottomX;
         for (int c = 0; c < columns; ++c) {
-            re[c] = Re;
+            re[std::size_t(c)] = Re;
             Re = double((long double)Re + dx);
         }
         double Im = BottomY;
         for (int r = 0; r < rows; ++r) {
-            im[r] = Im;
+            im[std::size_t(r)] = Im;
             Im = double((long double)Im + dy);
         }
         const int n = renderThreadCount(threads);
         if (n > 1) {
-            slotMemory.emplace(sizeof(Slot) * std::size_t(rows)); // 2 MB for a whole render
-            slots = static_cast<Slot *>(slotMemory->data());
-            for (int i = 0; i < rows; ++i)
-                new (&slots[i]) Slot;
+            const std::size_t rowBytes = sizeof(std::int32_t) * std::size_t(columns);
+            const std::size_t fit = SlotBudget / rowBytes;
+            ringSize = fit >= std::size_t(rows) ? rows : int(std::max<std::size_t>(fit, std::size_t(4 * n)));
+            if (ringSize > rows)
+                ringSize = rows;
+            slotMemory.emplace(rowBytes * std::size_t(ringSize));
+            slotCounts = static_cast<std::int32_t *>(slotMemory->data());
+            slotLimit = std::make_unique<int[]>(std::size_t(ringSize));
+            slotReady = std::make_unique<std::atomic<int>[]>(std::size_t(ringSize));
+            for (int i = 0; i < ringSize; ++i)
+                slotReady[std::size_t(i)].store(-1, std::memory_order_relaxed);
             workers = WorkerPool::shared().run(n - 1, [this] { work(); });
         }
     }
@@ -73,32 +91,40 @@ public:
     RowSource(const RowSource &) = delete;
     RowSource &operator=(const RowSource &) = delete;
 
-    // The counts of row r under the limit maxIteration; valid until the next call.
-    const std::int32_t *row(int r, int maxIteration)
+    // The counts of the k-th row given (k = 0 first) under the limit maxIteration; valid until
+    // the next call. Rows are asked for in order.
+    const std::int32_t *row(int k, int maxIteration)
     {
-        if (!slots || stopped.load(std::memory_order_relaxed)) {
-            escapeRow<Power>(re.data(), columns, im[r], maxIteration, own.data());
+        if (!slotCounts || stopped.load(std::memory_order_relaxed)) {
+            escapeRow<Power>(re.data(), columns, imOf(k), maxIteration, own.data());
             return own.data();
         }
         limit.store(maxIteration, std::memory_order_relaxed);
-        Slot &s = slots[r];
-        // Until row r is ready this thread computes rows too: row r itself when nobody has
+        if (ringSize < rows) {
+            // The rows before k are taken: their slots are free again.
+            released.store(k, std::memory_order_release);
+            released.notify_all();
+        }
+        const std::size_t slot = std::size_t(k % ringSize);
+        std::atomic<int> &ready = slotReady[slot];
+        // Until row k is ready this thread computes rows too: row k itself when nobody has
         // claimed it, else the next free row ahead.
         for (;;) {
-            const int ready = s.readyRow.load(std::memory_order_acquire);
-            if (ready == r)
+            const int now = ready.load(std::memory_order_acquire);
+            if (now == k)
                 break;
-            int k = nextRow.load(std::memory_order_relaxed);
-            if (k < rows) {
-                if (nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
-                    compute(k);
+            int next = nextRow.load(std::memory_order_relaxed);
+            if (next < rows && next < k + ringSize) {
+                if (nextRow.compare_exchange_weak(next, next + 1, std::memory_order_relaxed))
+                    compute(next);
                 continue;
             }
-            waitForChange(s.readyRow, ready);
+            waitForChange(ready, now);
         }
-        if (s.limit != maxIteration)
-            escapeRow<Power>(re.data(), columns, im[r], maxIteration, s.counts.data());
-        return s.counts.data();
+        std::int32_t *counts = slotCounts + slot * std::size_t(columns);
+        if (slotLimit[slot] != maxIteration)
+            escapeRow<Power>(re.data(), columns, imOf(k), maxIteration, counts);
+        return counts;
     }
 
     // Nothing of a stopped render is computed any more; its workers end here.
@@ -107,16 +133,15 @@ public:
         if (workers.size() == 0)
             return;
         stopped.store(true);
+        released.fetch_add(1); // wakes the workers that wait for a free slot
+        released.notify_all();
         workers.wait();
         workers = {};
     }
 
 private:
-    struct Slot {
-        std::array<std::int32_t, MapWidth> counts;
-        int limit = 0;
-        std::atomic<int> readyRow { -1 }; // the row whose counts the slot holds
-    };
+    // The imaginary part of the k-th row given.
+    double imOf(int k) const { return im[std::size_t(topDown ? rows - 1 - k : k)]; }
 
     // Rows take a fraction of a millisecond, less than a sleeping thread can take to wake up
     // again on a busy machine: spin a little before sleeping.
@@ -132,12 +157,12 @@ private:
 
     void compute(int k)
     {
-        Slot &s = slots[k];
+        const std::size_t slot = std::size_t(k % ringSize);
         const int lim = limit.load(std::memory_order_relaxed);
-        escapeRow<Power>(re.data(), columns, im[k], lim, s.counts.data());
-        s.limit = lim;
-        s.readyRow.store(k, std::memory_order_release);
-        s.readyRow.notify_one();
+        escapeRow<Power>(re.data(), columns, imOf(k), lim, slotCounts + slot * std::size_t(columns));
+        slotLimit[slot] = lim;
+        slotReady[slot].store(k, std::memory_order_release);
+        slotReady[slot].notify_one();
     }
 
     void work()
@@ -148,6 +173,12 @@ private:
             int k = nextRow.load(std::memory_order_relaxed);
             if (k >= rows)
                 return;
+            // A bounded ring: row k's slot is free once row k - ringSize has been taken.
+            const int free = released.load(std::memory_order_acquire);
+            if (k >= free + ringSize) {
+                waitForChange(released, free);
+                continue;
+            }
             if (nextRow.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
                 compute(k);
         }
@@ -155,16 +186,20 @@ private:
 
     int columns;
     int rows;
+    bool topDown;
     std::atomic<int> limit; // the limit in force, taken by each row when it is claimed
-    std::array<double, MapWidth> re;
-    std::array<double, MapHeight> im;
-    std::array<std::int32_t, MapWidth> own;
+    std::vector<double> re;
+    std::vector<double> im;
+    std::vector<std::int32_t> own;
 
-    static_assert(std::is_trivially_destructible_v<Slot>); // the slots' memory just goes
     std::optional<PageBuffer> slotMemory;
-    Slot *slots = nullptr; // slots[r] receives row r; none on one thread
+    std::int32_t *slotCounts = nullptr; // slot i holds the counts of row i (mod ringSize)
+    std::unique_ptr<int[]> slotLimit;
+    std::unique_ptr<std::atomic<int>[]> slotReady; // the row whose counts a slot holds
+    int ringSize = 0;
     WorkerPool::Crew workers; // back to the pool when the render ends
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
+    std::atomic<int> released { 0 }; // the first row not yet taken (bounded ring only)
     std::atomic<bool> stopped { false };
 };
 

@@ -1,0 +1,125 @@
+#include "picture.h"
+
+#include "bitmap.h"
+#include "gradient.h"
+#include "row_source.h"
+
+namespace zevok {
+
+const char *pictureRequestFault(const PictureRequest &r)
+{
+    if (r.width < 1 || r.width > MaxPictureSide || r.height < 1 || r.height > MaxPictureSide)
+        return "each side is 1 .. 16384 pixels";
+    if ((long long)r.width * r.height > MaxPicturePoints)
+        return "at most 2^28 pixels";
+    if (r.supersample < 1 || r.supersample > MaxSupersample)
+        return "supersampling is 1 .. 8";
+    if (r.functionIndex != 0 && r.functionIndex != 1)
+        return "no function";
+    if (r.maxIteration < LimitLow - 1 || r.maxIteration > LimitHigh - 1)
+        return "the limit is 1 .. 599";
+    return nullptr;
+}
+
+// The grid's rows from the renderer of the request's power.
+struct PictureRows::Source {
+    virtual ~Source() = default;
+    virtual const std::int32_t *row(int k, int maxIteration) = 0;
+};
+
+namespace {
+    template <int Power> struct PowerSource : PictureRows::Source {
+        RowSource<Power> rows;
+        PowerSource(double bx, double by, double dx, double dy, int columns, int rowCount,
+            int threads, int limit, bool topDown)
+            : rows(bx, by, dx, dy, columns, rowCount, threads, limit, topDown)
+        {
+        }
+        const std::int32_t *row(int k, int limit) override { return rows.row(k, limit); }
+    };
+} // namespace
+
+PictureRows::PictureRows(const PictureRequest &r)
+    : request(r)
+{
+    if (const char *fault = pictureRequestFault(r))
+        throw std::invalid_argument(fault);
+    colours.resize(std::size_t(LimitHigh) + 1);
+    for (int j = 1; j <= r.maxIteration + 1; ++j) {
+        const TColor c = r.gradient[std::size_t(colorIndex(j, r.maxIteration))];
+        colours[std::size_t(j)] = Bitmap::toNative(c);
+    }
+}
+
+PictureRows::~PictureRows() = default;
+
+void PictureRows::begin(bool top)
+{
+    topDown = top;
+    given = gridTaken = 0;
+    const int n = request.supersample;
+    const int columns = n * request.width + 1, rows = n * request.height + 1;
+    // The steps: the product, then the quotient, in extended precision.
+    const double dx = double((long double)request.view.dx * PictureWidth / (n * request.width));
+    const double dy = double((long double)request.view.dy * PictureHeight / (n * request.height));
+    const TIterationWindow &v = request.view;
+    if (request.functionIndex == 0)
+        source = std::make_unique<PowerSource<2>>(v.BottomX, v.BottomY, dx, dy, columns, rows,
+            request.threads, request.maxIteration, top);
+    else
+        source = std::make_unique<PowerSource<4>>(v.BottomX, v.BottomY, dx, dy, columns, rows,
+            request.threads, request.maxIteration, top);
+    sums.assign(std::size_t(request.width) * 3, 0);
+    out.assign(std::size_t(request.width), 0);
+}
+
+const std::uint32_t *PictureRows::next()
+{
+    if (!source || given >= request.height)
+        return nullptr;
+    const int n = request.supersample, W = request.width;
+    const int gridRows = n * request.height + 1;
+    std::fill(sums.begin(), sums.end(), 0);
+    // From the bottom up the grid's extra row comes first and holds no samples.
+    for (int i = 0; i < n; ++i) {
+        int k = gridTaken++;
+        int fromTop = topDown ? k : gridRows - 1 - k;
+        if (fromTop == gridRows - 1) {
+            const std::int32_t *extra = source->row(k, request.maxIteration);
+            if (onCounts)
+                onCounts(fromTop, extra);
+            k = gridTaken++;
+            fromTop = topDown ? k : gridRows - 1 - k;
+        }
+        const std::int32_t *counts = source->row(k, request.maxIteration);
+        if (onCounts)
+            onCounts(fromTop, counts);
+        for (int x = 0; x < W; ++x) {
+            std::uint32_t *s = &sums[std::size_t(x) * 3];
+            for (int c = n * x; c < n * x + n; ++c) {
+                const std::uint32_t p = colours[std::size_t(counts[c])];
+                s[0] += p >> 16 & 0xFF;
+                s[1] += p >> 8 & 0xFF;
+                s[2] += p & 0xFF;
+            }
+        }
+    }
+    // Top-down, the grid's extra row comes last: taken after the picture's last row.
+    if (topDown && given == request.height - 1 && gridTaken == gridRows - 1) {
+        const std::int32_t *extra = source->row(gridTaken, request.maxIteration);
+        if (onCounts)
+            onCounts(gridRows - 1, extra);
+        ++gridTaken;
+    }
+    const long double samples = (long double)n * n;
+    for (int x = 0; x < W; ++x) {
+        const std::uint32_t *s = &sums[std::size_t(x) * 3];
+        const auto mean
+            = [&](std::uint32_t sum) { return std::uint32_t(roundEven(sum / samples)); };
+        out[std::size_t(x)] = 0xFF000000u | mean(s[0]) << 16 | mean(s[1]) << 8 | mean(s[2]);
+    }
+    ++given;
+    return out.data();
+}
+
+} // namespace zevok

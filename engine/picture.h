@@ -1,0 +1,72 @@
+#pragma once
+
+#include "document.h"
+#include "types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zevok {
+
+constexpr int MaxPictureSide = 16384;
+constexpr long long MaxPicturePoints = 1LL << 28;
+constexpr int MaxSupersample = 8;
+
+// A picture of any size of one view: W x H pixels, each the mean of N x N points.
+struct PictureRequest {
+    int functionIndex = 0; // 0: z^2, 1: z^4
+    TIterationWindow view;
+    int width = PictureWidth, height = PictureHeight;
+    int supersample = 1;
+    int maxIteration = 99; // the limit minus one
+    int threads = 0; // 0: one per core
+    GradientTable gradient {};
+};
+
+// Why a request cannot be rendered, or nothing.
+const char *pictureRequestFault(const PictureRequest &request);
+
+// The rows of a picture made as they are written: begin() once with the order the writer
+// stores rows in, then next() gives each picture row in that order, `width` pixel words
+// (0xFFRRGGBB, as a Bitmap holds them).
+//
+// Under it the renderer computes the (N W + 1) x (N H + 1) points of the grid the pixels'
+// samples lie on, as the window's render computes its 801 x 601: from (BottomX, BottomY) by
+// repeated addition of the steps dx 800 / (N W) and dy 600 / (N H) (each formed in extended
+// precision and rounded to double), with the same row kernel, so every count is the one-point
+// loop's. Grid row t from the top holds the samples of picture row t / N; the last grid row and
+// column lie beyond the picture, as in the window. Output pixel (x, y) is the mean, channel by
+// channel and rounded with ties to even, of the gradient colours of grid columns N x .. N x +
+// N - 1 and rows N y .. N y + N - 1; with N = 1 it is the colour of that point, so 800 x 600
+// is the window's picture.
+class PictureRows {
+public:
+    explicit PictureRows(const PictureRequest &request);
+    ~PictureRows();
+    PictureRows(const PictureRows &) = delete;
+    PictureRows &operator=(const PictureRows &) = delete;
+
+    int width() const { return request.width; }
+    int height() const { return request.height; }
+    const PictureRequest &picture() const { return request; }
+    void begin(bool topDown);
+    const std::uint32_t *next();
+    // Each grid row as it is computed: its index from the top and its N W + 1 counts.
+    std::function<void(int gridRow, const std::int32_t *counts)> onCounts;
+
+    struct Source; // the renderer of the grid's rows, of the request's power
+
+private:
+    PictureRequest request;
+    bool topDown = true;
+    int given = 0; // picture rows given so far
+    int gridTaken = 0; // grid rows taken from the source so far
+    std::unique_ptr<Source> source;
+    std::vector<std::uint32_t> colours; // by count
+    std::vector<std::uint32_t> sums; // three channels a pixel, over the rows of one sample band
+    std::vector<std::uint32_t> out;
+};
+
+} // namespace zevok

@@ -1,0 +1,202 @@
+// Pictures of any size: every count is the one-point loop's at any size and in either row
+// order, 800 x 600 is the window's picture, and supersampled pixels are the rounded means of
+// their samples' colours.
+#include "escape.h"
+#include "gradient.h"
+#include "picture.h"
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+using namespace zevok;
+
+namespace {
+
+const TIterationWindow Seahorse { -0.74, -0.75, 0.105, 0.0975, 1.25e-5, 1.25e-5 };
+const TIterationWindow Default { 1.5, -2.5, 1.5, -1.5, 0.005, 0.005 };
+
+PictureRequest request(
+    int function, TIterationWindow view, int w, int h, int n, int limit, int threads = 1)
+{
+    PictureRequest r;
+    r.functionIndex = function;
+    r.view = view;
+    r.width = w;
+    r.height = h;
+    r.supersample = n;
+    r.maxIteration = limit;
+    r.threads = threads;
+    r.gradient = blendTable(0, 0, 0, 255, 255, 255);
+    return r;
+}
+
+// Every grid row against the one-point loop, at its coordinates by repeated addition.
+int mismatches(const PictureRequest &r, bool topDown)
+{
+    PictureRows rows(r);
+    const int n = r.supersample, columns = n * r.width + 1, gridRows = n * r.height + 1;
+    const double dx = double((long double)r.view.dx * 800 / (n * r.width));
+    const double dy = double((long double)r.view.dy * 600 / (n * r.height));
+    std::vector<double> re(static_cast<std::size_t>(columns)), im(static_cast<std::size_t>(gridRows));
+    double v = r.view.BottomX;
+    for (double &x : re) {
+        x = v;
+        v = double((long double)v + dx);
+    }
+    v = r.view.BottomY;
+    for (int k = 0; k < gridRows; ++k) {
+        im[std::size_t(gridRows - 1 - k)] = v; // from the top
+        v = double((long double)v + dy);
+    }
+    int bad = 0, seen = 0, expectTop = topDown ? 0 : gridRows - 1;
+    rows.onCounts = [&](int fromTop, const std::int32_t *counts) {
+        bad += fromTop != expectTop;
+        expectTop += topDown ? 1 : -1;
+        ++seen;
+        for (int c = 0; c < columns; ++c) {
+            const double x = re[std::size_t(c)], y = im[std::size_t(fromTop)];
+            const int want = r.functionIndex == 0 ? escapeCount<2>(x, y, r.maxIteration)
+                                                  : escapeCount<4>(x, y, r.maxIteration);
+            bad += counts[c] != want;
+        }
+    };
+    rows.begin(topDown);
+    int given = 0;
+    while (rows.next())
+        ++given;
+    return bad + (given != r.height) + (seen != gridRows);
+}
+
+TEST(Picture, EveryCountIsTheLoopsAtAnySize)
+{
+    struct Case {
+        const char *name;
+        PictureRequest r;
+    } cases[] = {
+        { "1 x 1", request(0, Seahorse, 1, 1, 1, 300) },
+        { "odd 17 x 13", request(0, Seahorse, 17, 13, 1, 300) },
+        { "rows longer than 801", request(0, Default, 2001, 3, 1, 99) },
+        { "16384 x 1", request(0, Default, 16384, 1, 1, 40) },
+        { "1 x 16384", request(1, Default, 1, 16384, 1, 40) },
+        { "z^4, odd, supersampled 3 x 3", request(1, Default, 31, 7, 3, 60) },
+        { "rows longer than 801 on all cores", request(0, Seahorse, 1203, 5, 1, 200, 0) },
+        { "tall on all cores", request(0, Seahorse, 3, 900, 1, 200, 0) },
+    };
+    for (const Case &c : cases)
+        for (bool topDown : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (topDown ? ", top down" : ", bottom up"));
+            EXPECT_EQ(mismatches(c.r, topDown), 0);
+        }
+}
+
+// On a ring smaller than the render (a poster), with every thread: the counts stay the loop's.
+TEST(Picture, ABoundedRingKeepsEveryCount)
+{
+    // 16384 + 1 counts a row: 64 MB of slots hold about a thousand rows, fewer than these.
+    EXPECT_EQ(mismatches(request(0, Default, 16384, 1040, 1, 2, 0), true), 0);
+}
+
+TEST(Picture, EightHundredBySixHundredIsTheWindowsPicture)
+{
+    for (int function : { 0, 1 }) {
+        SCOPED_TRACE(function);
+        Fixture f;
+        f.e.setFunction(function);
+        f.e.setView(*f.e.defaultView(function));
+        f.e.setLimit(151);
+        f.e.renderOrStop();
+        PictureRequest r = request(function, *f.e.defaultView(function), 800, 600, 1, 150, 0);
+        r.gradient = f.e.state().gradientTable;
+        for (bool topDown : { true, false }) {
+            PictureRows rows(r);
+            int mapCells = 0;
+            rows.onCounts = [&](int fromTop, const std::int32_t *counts) {
+                for (int x = 0; x <= 800; ++x)
+                    mapCells += counts[x] != f.e.state().iterationMap[x][fromTop];
+            };
+            rows.begin(topDown);
+            int pixels = 0;
+            for (int i = 0; i < 600; ++i) {
+                const std::uint32_t *row = rows.next();
+                ASSERT_NE(row, nullptr);
+                const int y = topDown ? i : 599 - i;
+                for (int x = 0; x < 800; ++x)
+                    pixels += row[x] != f.e.state().Image1.row(y)[x];
+            }
+            EXPECT_EQ(rows.next(), nullptr);
+            EXPECT_EQ(pixels, 0);
+            EXPECT_EQ(mapCells, 0);
+        }
+    }
+}
+
+// 400 x 300 at 2 x 2 samples is the 2 x 2 mean of the 800 x 600 picture.
+TEST(Picture, SupersamplingIsTheMeanOfTheFinerPicture)
+{
+    Fixture f;
+    f.e.setLimit(300);
+    f.e.renderOrStop();
+    PictureRequest r = request(0, Default, 400, 300, 2, 299, 0);
+    PictureRows rows(r);
+    rows.begin(true);
+    const Bitmap &fine = f.e.state().Image1;
+    int bad = 0;
+    for (int y = 0; y < 300; ++y) {
+        const std::uint32_t *row = rows.next();
+        for (int x = 0; x < 400; ++x) {
+            std::uint32_t want = 0xFF000000u;
+            for (int shift : { 16, 8, 0 }) {
+                long sum = 0;
+                for (int i = 0; i < 2; ++i)
+                    for (int k = 0; k < 2; ++k)
+                        sum += fine.row(2 * y + i)[2 * x + k] >> shift & 0xFF;
+                want |= std::uint32_t(__builtin_nearbyintl(sum / 4.0L)) << shift;
+            }
+            bad += row[x] != want;
+        }
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+// One pixel of 2 x 2 samples placed on chosen points: three escape at once, one never does.
+// The colours are chosen so that the means end in .25, .5 and .75: ties go to the even value.
+TEST(Picture, SupersampledColoursByHand)
+{
+    // Grid columns at re -0.1, 2.9 (and 5.9 beyond); rows from the top at im 3, 0 (and -3).
+    const TIterationWindow view { 0, -0.1, 0, -3.0, 3.0 / 400, 0.01 };
+    struct Case {
+        TColor escaped, inside; // the colours of count 1 and of count limit + 1
+        int r, g, b;
+    } cases[] = {
+        { rgbColor(0, 2, 3), rgbColor(2, 4, 5), 0, 2, 4 }, // 0.5, 2.5, 3.5
+        { rgbColor(1, 2, 3), rgbColor(2, 5, 255), 1, 3, 66 }, // 1.25, 2.75, 66
+        { rgbColor(255, 0, 9), rgbColor(255, 2, 11), 255, 0, 10 }, // 255, 0.5, 9.5
+    };
+    for (const Case &c : cases) {
+        PictureRequest r = request(0, view, 1, 1, 2, 99);
+        r.gradient.fill(rgbColor(99, 99, 99));
+        r.gradient[0] = c.escaped;
+        r.gradient[600] = c.inside;
+        PictureRows rows(r);
+        rows.begin(true);
+        const std::uint32_t p = rows.next()[0];
+        EXPECT_EQ(int(p >> 16 & 0xFF), c.r);
+        EXPECT_EQ(int(p >> 8 & 0xFF), c.g);
+        EXPECT_EQ(int(p & 0xFF), c.b);
+    }
+}
+
+TEST(Picture, RequestsOutOfBoundsAreRefused)
+{
+    const PictureRequest bad[] = { request(0, Default, 0, 5, 1, 99),
+        request(0, Default, 16385, 1, 1, 99), request(0, Default, 16384, 16385, 1, 99),
+        request(0, Default, 5, 5, 9, 99), request(0, Default, 5, 5, 0, 99),
+        request(2, Default, 5, 5, 1, 99), request(0, Default, 5, 5, 1, 0) };
+    for (const PictureRequest &r : bad) {
+        EXPECT_NE(pictureRequestFault(r), nullptr) << r.width << "x" << r.height;
+        EXPECT_THROW(PictureRows rows(r), std::invalid_argument);
+    }
+    EXPECT_EQ(pictureRequestFault(request(0, Default, 16384, 16384, 8, 599)), nullptr); // 2^28
+}
+
+} // namespace
