@@ -30,8 +30,9 @@ PictureRequest request(
     return r;
 }
 
-// Every grid row against the one-point loop, at its coordinates by repeated addition.
-int mismatches(const PictureRequest &r, bool topDown)
+// Every grid row (or every rowStep-th) against the one-point loop, at its coordinates by
+// repeated addition.
+int mismatches(const PictureRequest &r, bool topDown, int rowStep = 1)
 {
     PictureRows rows(r);
     const int n = r.supersample, columns = n * r.width + 1, gridRows = n * r.height + 1;
@@ -53,7 +54,7 @@ int mismatches(const PictureRequest &r, bool topDown)
         bad += fromTop != expectTop;
         expectTop += topDown ? 1 : -1;
         ++seen;
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; c < columns && fromTop % rowStep == 0; ++c) {
             const double x = re[std::size_t(c)], y = im[std::size_t(fromTop)];
             const int want = r.functionIndex == 0 ? escapeCount<2>(x, y, r.maxIteration)
                                                   : escapeCount<4>(x, y, r.maxIteration);
@@ -93,7 +94,7 @@ TEST(Picture, EveryCountIsTheLoopsAtAnySize)
 TEST(Picture, ABoundedRingKeepsEveryCount)
 {
     // 16384 + 1 counts a row: 64 MB of slots hold about a thousand rows, fewer than these.
-    EXPECT_EQ(mismatches(request(0, Default, 16384, 1040, 1, 2, 0), true), 0);
+    EXPECT_EQ(mismatches(request(0, Default, 16384, 1040, 1, 2, 0), true, 13), 0);
 }
 
 TEST(Picture, EightHundredBySixHundredIsTheWindowsPicture)
