@@ -111,11 +111,15 @@ const std::uint32_t *PictureRows::next()
             onCounts(gridRows - 1, extra);
         ++gridTaken;
     }
-    const long double samples = (long double)n * n;
+    // The mean rounded to nearest, ties to even, in integers: exact, and far cheaper than a
+    // rounding call per channel.
+    const std::uint32_t samples = std::uint32_t(n * n);
+    const auto mean = [samples](std::uint32_t sum) {
+        const std::uint32_t q = sum / samples, rest = sum % samples;
+        return 2 * rest > samples || (2 * rest == samples && (q & 1)) ? q + 1 : q;
+    };
     for (int x = 0; x < W; ++x) {
         const std::uint32_t *s = &sums[std::size_t(x) * 3];
-        const auto mean
-            = [&](std::uint32_t sum) { return std::uint32_t(roundEven(sum / samples)); };
         out[std::size_t(x)] = 0xFF000000u | mean(s[0]) << 16 | mean(s[1]) << 8 | mean(s[2]);
     }
     ++given;
