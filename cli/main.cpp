@@ -7,10 +7,13 @@
 #include "float_text.h"
 #include "fractal_file.h"
 #include "log_file.h"
+#include "picture.h"
+#include "picture_file.h"
 #include "png_file.h"
 #include "unique_fd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +35,8 @@ const char *Usage = "usage: zevok-render [FRACTAL.ini|PICTURE.png] [--info] [--f
                     "[--view TOPX,BOTTOMX,TOPY,BOTTOMY,DX,DY] [--max-iteration N] "
                     "[--filter auto|inverse|blurry|colorblur]... [--threads N] "
                     "[-o OUT.bmp|OUT.png|-] [--format bmp|png] [--map OUT.map] [--save OUT.ini] "
-                    "[--log OUT.txt]";
+                    "[--log OUT.txt] [--size WxH] [--supersample N] [--zoom-to VIEW --frames N "
+                    "[--frame-range A-B] [--shard I/K] [--force] [--progress|--quiet]]";
 
 const char *Help = R"(Renders a view of z^2 + c or z^4 + c exactly as Zevok Fractal's window does.
 
@@ -52,6 +56,17 @@ const char *Help = R"(Renders a view of z^2 + c or z^4 + c exactly as Zevok Frac
   --map OUT.map      the 801 x 601 iteration counts, little-endian int32, column by column
   --save OUT.ini     the fractal file of the rendered state
   --log OUT.txt      the activity log of the run
+  --size WxH         a picture of W x H pixels (1..16384 each) of the view, written as it is
+                     rendered; --map then holds (W + 1) x (H + 1) counts
+  --supersample N    N x N points a pixel (1..8), each pixel the mean of their colours
+  --zoom-to VIEW     a zoom movie from the view to VIEW (TOPX,BOTTOMX,TOPY,BOTTOMY,DX,DY):
+                     -o is a pattern with one integer conversion, frame 1 the first
+  --frames N         the movie's frames (2 or more)
+  --frame-range A-B  only frames A to B
+  --shard I/K        only the I-th of K equal shares of the frames (for a job array)
+  --force            render frames that are already there
+  --progress         a progress line on standard error also where it is no terminal
+  --quiet            no progress line and no output names
   -h, --help         this text
   --version          the program's version
 
@@ -85,7 +100,74 @@ struct Options {
     std::string map;
     std::string save;
     std::string log;
+    int width = 0, height = 0; // 0: not given
+    int supersample = 1;
+    bool movie = false;
+    TIterationWindow zoomTo;
+    int frames = 0;
+    int firstFrame = 0, lastFrame = 0; // 0: all
+    int shard = 0, shards = 0; // 0: none
+    bool force = false, progress = false, quiet = false;
+    bool picture() const { return width > 0 || supersample > 1 || movie; }
 };
+
+// A pattern with exactly one integer conversion (%d, %i or %u with flags and a width; %% is
+// a percent sign): the frame number written into it, by our own code, never printf's.
+struct FramePattern {
+    std::string before, after;
+    char fill = ' ';
+    bool left = false, plus = false;
+    int width = 0;
+    std::string name(int frame) const
+    {
+        std::string digits = std::to_string(frame);
+        if (plus)
+            digits = "+" + digits;
+        const std::size_t w = std::size_t(width);
+        if (digits.size() < w)
+            digits = left ? digits + std::string(w - digits.size(), ' ')
+                          : std::string(w - digits.size(), fill) + digits;
+        return before + digits + after;
+    }
+};
+
+std::optional<FramePattern> parsePattern(const std::string &p)
+{
+    FramePattern f;
+    bool found = false;
+    std::string *to = &f.before;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] != '%') {
+            *to += p[i];
+            continue;
+        }
+        if (i + 1 < p.size() && p[i + 1] == '%') {
+            *to += '%';
+            ++i;
+            continue;
+        }
+        if (found)
+            return std::nullopt;
+        std::size_t k = i + 1;
+        for (; k < p.size() && std::strchr("0-+ ", p[k]); ++k) {
+            f.fill = p[k] == '0' && !f.left ? '0' : f.fill;
+            f.left |= p[k] == '-';
+            f.plus |= p[k] == '+';
+            if (p[k] == '-')
+                f.fill = ' ';
+        }
+        for (; k < p.size() && p[k] >= '0' && p[k] <= '9' && f.width < 100; ++k)
+            f.width = f.width * 10 + (p[k] - '0');
+        if (k >= p.size() || !std::strchr("diu", p[k]))
+            return std::nullopt;
+        found = true;
+        to = &f.after;
+        i = k;
+    }
+    if (!found)
+        return std::nullopt;
+    return f;
+}
 
 std::string trimmed(std::string_view text)
 {
@@ -107,7 +189,7 @@ bool cornersAgree(double top, double bottom, double step, int pixels)
     return std::fabs(span - want) <= slack;
 }
 
-TIterationWindow parseView(std::string_view text)
+TIterationWindow parseView(std::string_view text, const std::string &option = "--view")
 {
     std::vector<std::string_view> parts;
     for (std::size_t from = 0;;) {
@@ -118,21 +200,21 @@ TIterationWindow parseView(std::string_view text)
         from = comma + 1;
     }
     if (parts.size() != 6)
-        badArgument("--view: needs six numbers");
+        badArgument(option + ": needs six numbers");
     TIterationWindow v;
     for (int i = 0; i < 6; ++i) {
         const FloatReading r = parseFloat(parts[std::size_t(i)], '.');
         const double d = double(r.value);
         if (r.status != FloatReading::Status::Ok || std::isinf(d))
-            badArgument("--view: " + trimmed(parts[std::size_t(i)]) + " is not a number");
+            badArgument(option + ": " + trimmed(parts[std::size_t(i)]) + " is not a number");
         v.*WindowFields[i] = d;
     }
     if (!(v.dx > 0) || !(v.dy > 0))
-        badArgument("--view: DX and DY must be positive");
+        badArgument(option + ": DX and DY must be positive");
     if (!cornersAgree(v.TopX, v.BottomX, v.dx, PictureWidth))
-        badArgument("--view: TOPX - BOTTOMX is not 800 DX");
+        badArgument(option + ": TOPX - BOTTOMX is not 800 DX");
     if (!cornersAgree(v.TopY, v.BottomY, v.dy, PictureHeight))
-        badArgument("--view: TOPY - BOTTOMY is not 600 DY");
+        badArgument(option + ": TOPY - BOTTOMY is not 600 DY");
     return v;
 }
 
@@ -241,6 +323,57 @@ Options parseArgs(int argc, char **argv)
                 o.format = Format::Png;
             else
                 badArgument("--format: " + f + " is not bmp or png");
+        } else if (name == "--size") {
+            const std::string v = trimmed(value());
+            const std::size_t x = v.find_first_of("xX");
+            const auto w = x == std::string::npos ? std::nullopt : parseInteger(v.substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt : parseInteger(v.substr(x + 1));
+            if (!w || !h)
+                badArgument("--size: " + v + " is not WIDTHxHEIGHT");
+            if (*w < 1 || *w > MaxPictureSide || *h < 1 || *h > MaxPictureSide)
+                badArgument("--size: " + v + " is not within 1..16384 a side");
+            if (bmpFileBytes(*w, *h) > MaxBmpBytes)
+                badArgument("--size: " + v + " is too large for a BMP");
+            o.width = *w;
+            o.height = *h;
+        } else if (name == "--supersample") {
+            o.supersample = parseInt(name, value(), 1, MaxSupersample, "a number");
+        } else if (name == "--zoom-to") {
+            o.zoomTo = parseView(value(), name);
+            o.movie = true;
+        } else if (name == "--frames") {
+            o.frames = parseInt(name, value(), 2, 1000000, "a number");
+        } else if (name == "--frame-range") {
+            const std::string v = trimmed(value());
+            const std::size_t dash = v.find('-', 1);
+            const auto a
+                = dash == std::string::npos ? std::nullopt : parseInteger(v.substr(0, dash));
+            const auto b
+                = dash == std::string::npos ? std::nullopt : parseInteger(v.substr(dash + 1));
+            if (!a || !b || *a < 1 || *b < *a)
+                badArgument("--frame-range: " + v + " is not A-B with 1 <= A <= B");
+            o.firstFrame = *a;
+            o.lastFrame = *b;
+        } else if (name == "--shard") {
+            const std::string v = trimmed(value());
+            const std::size_t slash = v.find('/');
+            const auto i
+                = slash == std::string::npos ? std::nullopt : parseInteger(v.substr(0, slash));
+            const auto k
+                = slash == std::string::npos ? std::nullopt : parseInteger(v.substr(slash + 1));
+            if (!i || !k || *k < 1 || *i < 1 || *i > *k)
+                badArgument("--shard: " + v + " is not I/K with 1 <= I <= K");
+            o.shard = *i;
+            o.shards = *k;
+        } else if (name == "--force") {
+            flag();
+            o.force = true;
+        } else if (name == "--progress") {
+            flag();
+            o.progress = true;
+        } else if (name == "--quiet") {
+            flag();
+            o.quiet = true;
         } else if (name == "--info") {
             flag();
             o.info = true;
@@ -258,6 +391,21 @@ Options parseArgs(int argc, char **argv)
     }
     if (o.info && o.fractalFile.empty())
         badArgument("--info: needs a fractal file to print");
+    if (o.picture() && !o.filters.empty())
+        badArgument("--filter: the filters work on the window's 800 x 600 picture only");
+    if (o.movie != (o.frames > 0))
+        badArgument(o.movie ? "--zoom-to: needs --frames" : "--frames: needs --zoom-to");
+    if (!o.movie && (o.firstFrame || o.shard || o.force))
+        badArgument("--frame-range, --shard and --force are for a movie (--zoom-to)");
+    if (o.movie) {
+        if (o.info || !o.map.empty() || !o.save.empty())
+            badArgument(
+                "--info, --map and --save are not for a movie: each frame carries its view");
+        if (o.out.empty() || !parsePattern(o.out))
+            badArgument("-o: a movie needs a name with one integer conversion, as f%05d.png");
+        if (o.lastFrame > o.frames)
+            badArgument("--frame-range: the movie has " + std::to_string(o.frames) + " frames");
+    }
     if (o.out.empty() && !o.info)
         o.out = "zevok-render.bmp";
     return o;
@@ -335,10 +483,10 @@ bool isSpecialOutput(const std::string &name)
     return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-void writeOutput(const std::string &name, std::string_view data)
+void writeOutput(const std::string &name, const FilePieces &next)
 {
     if (!isSpecialOutput(name)) {
-        writeFileOrThrow(name, data);
+        writeFileOrThrow(name, next);
         return;
     }
     const std::string shown = name == "-" ? "standard output" : "\"" + name + "\"";
@@ -356,16 +504,29 @@ void writeOutput(const std::string &name, std::string_view data)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK))
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            throw PlatformError("Cannot write to " + shown + ". " + std::strerror(err));
+    for (std::string_view data = next(); !data.empty(); data = next()) {
+        while (!data.empty()) {
+            const ssize_t n = ::write(fd, data.data(), data.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int err = errno;
+                throw PlatformError("Cannot write to " + shown + ". " + std::strerror(err));
+            }
+            data.remove_prefix(std::size_t(n));
         }
-        data.remove_prefix(std::size_t(n));
     }
+}
+
+void writeOutput(const std::string &name, std::string_view data)
+{
+    bool given = false;
+    writeOutput(name, FilePieces([&]() -> std::string_view {
+        if (given)
+            return {};
+        given = true;
+        return data;
+    }));
 }
 
 // The map file keeps its order: column by column, each column from row 0 to row 600.
@@ -425,8 +586,45 @@ public:
                 : encodeBmp(picture));
     }
 
+    // A picture of any size; with a map asked for, the counts of its grid are kept as they
+    // come.
+    void writePicture(
+        const std::string &path, PictureRows &rows, const FractalDocument &document) override
+    {
+        const bool png = format == Format::ByName ? hasPngExtension(path) : format == Format::Png;
+        if (keepGrid) {
+            const PictureRequest &r = rows.picture();
+            gridColumns = r.supersample * r.width + 1;
+            gridRows = r.supersample * r.height + 1;
+            grid.assign(std::size_t(gridColumns) * std::size_t(gridRows), 0);
+            rows.onCounts = [this](int fromTop, const std::int32_t *counts) {
+                std::memcpy(&grid[std::size_t(fromTop) * std::size_t(gridColumns)], counts,
+                    sizeof(std::int32_t) * std::size_t(gridColumns));
+            };
+        }
+        writeOutput(path, picturePieces(rows, png, fractalFileText(document, std::string(), '.')));
+    }
+
+    // The kept grid as a map file: column by column, each column from the top row down.
+    std::string gridMapBytes() const
+    {
+        std::string bytes(grid.size() * sizeof(std::int32_t), '\0');
+        char *out = bytes.data();
+        for (int x = 0; x < gridColumns; ++x)
+            for (int y = 0; y < gridRows; ++y) {
+                std::memcpy(
+                    out, &grid[std::size_t(y) * std::size_t(gridColumns) + std::size_t(x)], 4);
+                out += 4;
+            }
+        return bytes;
+    }
+
+    bool keepGrid = false;
+
 private:
     Format format;
+    std::vector<std::int32_t> grid;
+    int gridColumns = 0, gridRows = 0;
 };
 
 void printInfo(const FractalDocument &d)
@@ -444,6 +642,117 @@ void printInfo(const FractalDocument &d)
         const TColor c = d.gradientTable[i];
         std::printf("Gradient.%d=%d,%d,%d\n", i, redOf(c), greenOf(c), blueOf(c));
     }
+}
+
+// A picture whose aspect is not the view's shows the view stretched; a view of the picture's
+// aspect gives square pixels.
+void noteStretch(const TIterationWindow &v, int w, int h)
+{
+    const long double view = ((long double)v.TopX - v.BottomX) / ((long double)v.TopY - v.BottomY);
+    const long double picture = (long double)w / h;
+    if (std::fabs(view / picture - 1) > 1e-3L)
+        std::fprintf(stderr,
+            "zevok-render: note: the view is %.4Lg:1 and the picture %dx%d (%.4Lg:1): the picture "
+            "stretches the view; give a view of the picture's aspect for square pixels\n",
+            view, w, h, picture);
+}
+
+// Whether a frame is already there whole: a PNG whose chunks all check out up to IEND, which
+// ends the file, and which carries its fractal file; a BMP of its header's size.
+bool frameIsWhole(const std::string &path)
+{
+    const FileRead f = readFileBounded(path, std::size_t(1) << 31);
+    if (f.status != FileRead::Status::Ok)
+        return false;
+    const std::string &b = f.data;
+    if (looksLikePng(b)) {
+        if (!pngFractalText(b))
+            return false;
+        std::size_t at = 8;
+        const auto be32 = [&](std::size_t i) {
+            return std::uint32_t((unsigned char)b[i]) << 24
+                | std::uint32_t((unsigned char)b[i + 1]) << 16
+                | std::uint32_t((unsigned char)b[i + 2]) << 8
+                | std::uint32_t((unsigned char)b[i + 3]);
+        };
+        while (b.size() - at >= 12) {
+            const std::uint32_t length = be32(at);
+            if (length > b.size() - at - 12)
+                return false;
+            if (b.compare(at + 4, 4, "IEND") == 0)
+                return at + 12 + length == b.size();
+            at += 12 + length;
+        }
+        return false;
+    }
+    if (b.size() >= 54 && b[0] == 'B' && b[1] == 'M') {
+        std::uint32_t size = 0;
+        std::memcpy(&size, b.data() + 2, 4);
+        return size == b.size();
+    }
+    return false;
+}
+
+std::string clock(double seconds)
+{
+    const long s = long(seconds + 0.5);
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
+// The frames of a zoom, each a picture of its own view written whole or not at all; frames
+// already there whole are kept, so a job that was stopped starts again where it was.
+int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
+{
+    const FramePattern pattern = *parsePattern(o.out);
+    const TIterationWindow start = e.state().thisIteration;
+    const int w = o.width > 0 ? o.width : PictureWidth, h = o.height > 0 ? o.height : PictureHeight;
+    noteStretch(start, w, h);
+    std::vector<int> frames;
+    const int first = o.firstFrame ? o.firstFrame : 1, last = o.lastFrame ? o.lastFrame : o.frames;
+    for (int f = first; f <= last; ++f)
+        if (!o.shards || (f - 1) % o.shards == o.shard - 1)
+            frames.push_back(f);
+    const bool showProgress = !o.quiet && (o.progress || ::isatty(STDERR_FILENO));
+    const bool terminal = ::isatty(STDERR_FILENO);
+    const auto began = std::chrono::steady_clock::now();
+    int done = 0, rendered = 0;
+    double renderSeconds = 0;
+    for (int f : frames) {
+        const std::string name = pattern.name(f);
+        if (!o.force && frameIsWhole(name)) {
+            ++done;
+            continue;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        e.setView(zoomFrameView(start, o.zoomTo, f, o.frames));
+        e.renderPicture(files, name, w, h, o.supersample);
+        renderSeconds
+            += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++done;
+        ++rendered;
+        if (!o.quiet)
+            std::printf("%s\n", name.c_str());
+        std::fflush(stdout);
+        if (showProgress) {
+            const double elapsed
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            const double left = renderSeconds / rendered * double(int(frames.size()) - done);
+            std::fprintf(stderr, "%sframe %d of %zu, elapsed %s, left about %s%s",
+                terminal ? "\r" : "", done, frames.size(), clock(elapsed).c_str(),
+                clock(left).c_str(), terminal ? "   " : "\n");
+            std::fflush(stderr);
+        }
+    }
+    if (showProgress && terminal)
+        std::fprintf(stderr, "\n");
+    if (!o.log.empty())
+        writeOutput(o.log, logFileText(e.state().log));
+    return 0;
 }
 
 int run(const Options &o)
@@ -468,12 +777,24 @@ int run(const Options &o)
         printInfo(e.document());
         return 0;
     }
-    e.render();
-    for (Filter f : o.filters)
-        e.applyFilter(f);
-    e.exportPicture(files, o.out);
-    if (!o.map.empty())
-        writeOutput(o.map, mapBytes(e.state().iterationMap));
+    if (o.movie)
+        return renderMovie(o, e, files);
+    if (o.picture()) {
+        const int w = o.width > 0 ? o.width : PictureWidth,
+                  h = o.height > 0 ? o.height : PictureHeight;
+        noteStretch(e.state().thisIteration, w, h);
+        files.keepGrid = !o.map.empty();
+        e.renderPicture(files, o.out, w, h, o.supersample);
+        if (!o.map.empty())
+            writeOutput(o.map, files.gridMapBytes());
+    } else {
+        e.render();
+        for (Filter f : o.filters)
+            e.applyFilter(f);
+        e.exportPicture(files, o.out);
+        if (!o.map.empty())
+            writeOutput(o.map, mapBytes(e.state().iterationMap));
+    }
     if (!o.save.empty())
         e.saveFile(files, o.save);
     if (!o.log.empty())
@@ -483,7 +804,7 @@ int run(const Options &o)
     bool toStdout = false;
     for (const std::string *name : { &o.out, &o.map, &o.save, &o.log })
         toStdout |= !name->empty() && samePlace(placeOf(*name), stdoutPlace);
-    if (!toStdout)
+    if (!toStdout && !o.quiet)
         std::printf("%s\n", o.out.c_str());
     return 0;
 }

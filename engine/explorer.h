@@ -111,6 +111,10 @@ public:
     void exportPicture(FileStore &files, const std::string &path);
     void saveLog(FileStore &files, const std::string &path);
     void notePrinted();
+    // The current view as a picture of any size, rendered as it is written; nothing else of
+    // the state changes. Its log entry is the render's and one that names the size.
+    void renderPicture(
+        FileStore &files, const std::string &path, int width, int height, int supersample);
 
     // Moving around: each move is a rectangle turned into the next view as a drag's is, then
     // rendered as "Itarate next iteration" renders. Asked for during a render, moves wait for

@@ -2,6 +2,8 @@
 
 #include "bitmap.h"
 #include "document.h"
+#include "error.h"
+#include "picture.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@ public:
         const std::string &path, const Bitmap &picture, const FractalDocument &document)
         = 0;
     virtual void saveLog(const std::string &path, const std::vector<std::string> &lines) = 0;
+    // A picture of any size, its rows rendered as the file is written.
+    virtual void writePicture(
+        const std::string &path, PictureRows &rows, const FractalDocument &document);
 };
+
+inline void FileStore::writePicture(const std::string &, PictureRows &, const FractalDocument &)
+{
+    throw PlatformError("This store writes no pictures of other sizes");
+}
 
 } // namespace zevok

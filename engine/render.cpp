@@ -1,7 +1,9 @@
 #include "render.h"
 
 #include "explorer.h"
+#include "file_store.h"
 #include "gradient.h"
+#include "picture.h"
 #include "row_source.h"
 
 #include <cstring>
@@ -17,12 +19,12 @@ int renderProgress(int r, int W, int H)
 
 void Explorer::DrawMandelbrot2(double BottomX, double BottomY, double dx, double dy, int W, int H)
 {
-    renderRows<2>("Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", BottomX, BottomY, dx, dy, W, H);
+    renderRows<2>(RenderLogLine[0], BottomX, BottomY, dx, dy, W, H);
 }
 
 void Explorer::DrawMandelbrot4(double BottomX, double BottomY, double dx, double dy, int W, int H)
 {
-    renderRows<4>("Drawing Mandelbrot4 f(x) = f(x-1)^4 + c", BottomX, BottomY, dx, dy, W, H);
+    renderRows<4>(RenderLogLine[1], BottomX, BottomY, dx, dy, W, H);
 }
 
 void Explorer::iteration_stopped()
@@ -95,6 +97,30 @@ void Explorer::renderRows(
     }
     // A Stop, or a render nested in this one, cleared the flag: not every row is this view's.
     renderCompleted = iterating;
+}
+
+void Explorer::renderPicture(
+    FileStore &files, const std::string &path, int width, int height, int supersample)
+{
+    if (functionIndex == -1)
+        return;
+    PictureRequest r;
+    r.functionIndex = functionIndex;
+    r.view = thisIteration;
+    r.width = width;
+    r.height = height;
+    r.supersample = supersample;
+    r.maxIteration = maxIteration;
+    r.threads = renderThreads;
+    r.gradient = gradientTable;
+    PictureRows rows(r);
+    addLogLine(RenderLogLine[functionIndex]);
+    parameterstomemo();
+    endMemoWrite();
+    files.writePicture(path, rows, document());
+    logEntry("Picture Rendered: " + path + " (" + std::to_string(width) + " x "
+        + std::to_string(height) + ", " + std::to_string(supersample) + " x "
+        + std::to_string(supersample) + " samples a pixel)");
 }
 
 template void Explorer::renderRows<2>(const char *, double, double, double, double, int, int);

@@ -14,6 +14,10 @@ struct CountColours {
     int maxIteration = -1; // the limit minus one they were made for; -1: none yet
 };
 
+// The first line of a render's log entry, by function.
+inline constexpr const char *RenderLogLine[2]
+    = { "Drawing Mandelbrot2 f(x) = f(x-1)^2 + c", "Drawing Mandelbrot4 f(x) = f(x-1)^4 + c" };
+
 // The progress shown after row r of a W x H render (rows 0..H): the share of the points done
 // so far, as the program has always shown it (W + 1 points a row over W * H), rounded with
 // ties to even, in percent.

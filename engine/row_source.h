@@ -74,7 +74,9 @@ public:
         if (n > 1) {
             const std::size_t rowBytes = sizeof(std::int32_t) * std::size_t(columns);
             const std::size_t fit = SlotBudget / rowBytes;
-            ringSize = fit >= std::size_t(rows) ? rows : int(std::max<std::size_t>(fit, std::size_t(4 * n)));
+            ringSize = fit >= std::size_t(rows)
+                ? rows
+                : int(std::max<std::size_t>(fit, std::size_t(4 * n)));
             if (ringSize > rows)
                 ringSize = rows;
             slotMemory.emplace(rowBytes * std::size_t(ringSize));
@@ -159,7 +161,8 @@ private:
     {
         const std::size_t slot = std::size_t(k % ringSize);
         const int lim = limit.load(std::memory_order_relaxed);
-        escapeRow<Power>(re.data(), columns, imOf(k), lim, slotCounts + slot * std::size_t(columns));
+        escapeRow<Power>(
+            re.data(), columns, imOf(k), lim, slotCounts + slot * std::size_t(columns));
         slotLimit[slot] = lim;
         slotReady[slot].store(k, std::memory_order_release);
         slotReady[slot].notify_one();

@@ -4,6 +4,7 @@
 #include "bmp.h"
 #include "fractal_file.h"
 #include "log_file.h"
+#include "picture_file.h"
 #include "png_file.h"
 
 namespace zevok {
@@ -27,6 +28,13 @@ void DiskFiles::exportPicture(
         savePng(picture, fractalFileText(document, std::string(), '.'), path);
     else
         saveBmp(picture, path);
+}
+
+void DiskFiles::writePicture(
+    const std::string &path, PictureRows &rows, const FractalDocument &document)
+{
+    writeFileOrThrow(path,
+        picturePieces(rows, hasPngExtension(path), fractalFileText(document, std::string(), '.')));
 }
 
 void DiskFiles::saveLog(const std::string &path, const std::vector<std::string> &lines)

@@ -15,6 +15,9 @@ public:
     void exportPicture(
         const std::string &path, const Bitmap &picture, const FractalDocument &document) override;
     void saveLog(const std::string &path, const std::vector<std::string> &lines) override;
+    // A PNG for a name ending in .png, else a BMP.
+    void writePicture(
+        const std::string &path, PictureRows &rows, const FractalDocument &document) override;
 };
 
 } // namespace zevok

@@ -1,0 +1,188 @@
+#include "picture_file.h"
+
+#include "error.h"
+#include "png_file.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <png.h>
+#include <vector>
+
+namespace zevok {
+
+unsigned long long bmpFileBytes(int width, int height)
+{
+    return 54ull + 4ull * (unsigned long long)width * (unsigned long long)height;
+}
+
+namespace {
+
+    void put32(char *s, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s[i] = char(v >> (8 * i) & 0xFF);
+    }
+
+    class BmpPieces {
+    public:
+        explicit BmpPieces(PictureRows &rows)
+            : rows(rows)
+        {
+        }
+        std::string_view next()
+        {
+            if (!started) {
+                started = true;
+                rows.begin(false); // a BMP stores its bottom row first
+                const int w = rows.width(), h = rows.height();
+                buffer.assign(54, '\0');
+                buffer[0] = 'B';
+                buffer[1] = 'M';
+                put32(&buffer[2], std::uint32_t(bmpFileBytes(w, h)));
+                put32(&buffer[10], 54);
+                put32(&buffer[14], 40);
+                put32(&buffer[18], std::uint32_t(w));
+                put32(&buffer[22], std::uint32_t(h));
+                buffer[26] = 1;
+                buffer[28] = 32;
+                put32(&buffer[34], std::uint32_t(bmpFileBytes(w, h) - 54));
+                return buffer;
+            }
+            // A few rows at a time, each as the file holds it: B, G, R and a zero byte.
+            const std::size_t rowBytes = std::size_t(rows.width()) * 4;
+            buffer.clear();
+            for (int i = 0; i < 16; ++i) {
+                const std::uint32_t *px = rows.next();
+                if (!px)
+                    break;
+                const std::size_t at = buffer.size();
+                buffer.resize(at + rowBytes);
+                std::memcpy(buffer.data() + at, px, rowBytes);
+                for (std::size_t x = at + 3; x < buffer.size(); x += 4)
+                    buffer[x] = 0;
+            }
+            return buffer;
+        }
+
+    private:
+        PictureRows &rows;
+        bool started = false;
+        std::string buffer;
+    };
+
+    class PngPieces {
+    public:
+        PngPieces(PictureRows &rows, const std::string &text)
+            : rows(rows)
+            , text(text)
+            , row(std::size_t(rows.width()) * 3)
+        {
+        }
+        ~PngPieces() { png_destroy_write_struct(&png, &info); }
+        PngPieces(const PngPieces &) = delete;
+        PngPieces &operator=(const PngPieces &) = delete;
+
+        std::string_view next()
+        {
+            buffer.clear();
+            if (done)
+                return {};
+            if (!png) {
+                rows.begin(true); // a PNG stores its top row first
+                if (!start())
+                    throw PlatformError("Unable to encode the PNG picture");
+                return buffer;
+            }
+            // Rows until zlib gives out bytes (an empty piece would end the file).
+            while (buffer.empty() && !done) {
+                const std::uint32_t *px = rows.next();
+                if (!px) {
+                    if (!finish())
+                        throw PlatformError("Unable to encode the PNG picture");
+                    done = true;
+                    break;
+                }
+                for (int x = 0; x < rows.width(); ++x) {
+                    row[std::size_t(3 * x)] = png_byte(px[x] >> 16);
+                    row[std::size_t(3 * x + 1)] = png_byte(px[x] >> 8);
+                    row[std::size_t(3 * x + 2)] = png_byte(px[x]);
+                }
+                if (!writeRow())
+                    throw PlatformError("Unable to encode the PNG picture");
+            }
+            return buffer;
+        }
+
+    private:
+        static void append(png_structp p, png_bytep data, png_size_t length)
+        {
+            static_cast<PngPieces *>(png_get_io_ptr(p))
+                ->buffer.append(reinterpret_cast<const char *>(data), length);
+        }
+        static void flushNothing(png_structp) { }
+
+        // libpng reports errors by longjmp: each call into it has a frame of its own with
+        // nothing that has a destructor.
+        bool start()
+        {
+            png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+            if (!png)
+                return false;
+            info = png_create_info_struct(png);
+            if (!info || setjmp(png_jmpbuf(png)))
+                return false;
+            png_set_write_fn(png, this, append, flushNothing);
+            png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8,
+                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                PNG_FILTER_TYPE_DEFAULT);
+            // Chosen by measurement on posters (see the README): the Up filter and zlib level 3
+            // keep the encoder well ahead of the renderer at little cost in size.
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+            png_set_compression_level(png, 3);
+            png_text chunk {};
+            chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+            chunk.key = const_cast<char *>(PngFractalKeyword);
+            chunk.text = const_cast<char *>(text.c_str());
+            chunk.text_length = text.size();
+            png_set_text(png, info, &chunk, 1);
+            png_write_info(png, info);
+            return true;
+        }
+        bool writeRow()
+        {
+            if (setjmp(png_jmpbuf(png)))
+                return false;
+            png_write_row(png, row.data());
+            return true;
+        }
+        bool finish()
+        {
+            if (setjmp(png_jmpbuf(png)))
+                return false;
+            png_write_end(png, info);
+            return true;
+        }
+
+        PictureRows &rows;
+        std::string text;
+        std::vector<png_byte> row;
+        png_structp png = nullptr;
+        png_infop info = nullptr;
+        std::string buffer;
+        bool done = false;
+    };
+
+} // namespace
+
+FilePieces picturePieces(PictureRows &rows, bool png, const std::string &fractalText)
+{
+    if (png) {
+        auto pieces = std::make_shared<PngPieces>(rows, fractalText);
+        return [pieces] { return pieces->next(); };
+    }
+    auto pieces = std::make_shared<BmpPieces>(rows);
+    return [pieces] { return pieces->next(); };
+}
+
+} // namespace zevok

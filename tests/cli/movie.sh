@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# zevok-render's pictures of any size and zoom movies: the 800 x 600 picture and map through the
+# poster path, the frames' views, ranges and shards, a resume after SIGKILL, the progress line.
+set -uo pipefail
+render=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cd "$out"
+fail=0
+check() { # name, condition
+  if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
+}
+end=-0.743,-0.747,0.1145,0.1115,5e-6,5e-6
+
+"$render" -o default.bmp --map default.map > /dev/null
+"$render" --size 800x600 -o sized.bmp > /dev/null
+check "--size 800x600 is the picture, byte for byte" 'cmp -s sized.bmp default.bmp'
+"$render" --size 400x300 --supersample 2 -o half.png --map half.map > /dev/null
+check "400 x 300 at 2 x 2 samples computes the 801 x 601 grid of 800 x 600" 'cmp -s half.map default.map'
+"$render" --size 1023x7 --map odd.map -o odd.bmp > /dev/null 2>&1
+check "--map holds (W + 1) x (H + 1) counts" '[ "$(stat -c %s odd.map)" = $((1024 * 8 * 4)) ] && [ "$(stat -c %s odd.bmp)" = $((54 + 1023 * 7 * 4)) ]'
+"$render" --size 1600x900 -o wide.png 2> note.txt > /dev/null
+check "a picture of another aspect says it stretches the view" 'grep -q "stretches the view" note.txt'
+"$render" --size 1600x1200 -o four3.png 2> note.txt > /dev/null
+check "a picture of the view's aspect says nothing" '[ ! -s note.txt ]'
+"$render" --size 300x200 --filter blurry -o f.bmp > /dev/null 2> err.txt; code=$?
+check "filters need the window's picture" '[ $code = 2 ] && grep -q "^zevok-render: --filter" err.txt'
+
+# A movie: frame 1 is the start view, the last the end view, each frame carries its view.
+mkdir m
+"$render" --zoom-to "$end" --frames 12 --size 160x120 -o 'm/f%05d.png' --quiet > names.txt; code=$?
+check "12 frames numbered from 1, nothing printed with --quiet" '[ $code = 0 ] && [ "$(ls m | wc -l)" = 12 ] && [ -e m/f00001.png ] && [ -e m/f00012.png ] && [ ! -s names.txt ]'
+"$render" m/f00001.png --info | grep '^ValuesThisIteration' > first.txt
+"$render" --info m/f00012.png | grep '^ValuesThisIteration' > last.txt
+check "frame 1 carries the start view" 'grep -qx "ValuesThisIteration.TopX=1.5" first.txt && grep -qx "ValuesThisIteration.dx=0.005" first.txt'
+check "the last frame carries the end view" 'grep -qx "ValuesThisIteration.TopX=-0.743" last.txt && grep -qx "ValuesThisIteration.dx=5E-6" last.txt'
+# The scale is geometric: the widths of frames 2, 3 and 4 are in one ratio.
+for f in 2 3 4; do "$render" --info "m/f0000$f.png" | sed -n 's/^ValuesThisIteration.dx=//p'; done > dx.txt
+check "the frames' scale is geometric" "awk 'NR==1{a=\$1} NR==2{b=\$1} NR==3{c=\$1} END { r1=b/a; r2=c/b; d=r1-r2; if (d<0) d=-d; exit !(d < 1e-9 && r1 < 1) }' dx.txt"
+
+# Ranges and shards cover the frames exactly, the same bytes as the whole run.
+mkdir r s
+"$render" --zoom-to "$end" --frames 12 --size 160x120 -o 'r/f%05d.png' --frame-range 4-6 --quiet
+check "--frame-range renders only those frames" '[ "$(ls r | tr "\n" " ")" = "f00004.png f00005.png f00006.png " ] && cmp -s r/f00005.png m/f00005.png'
+for i in 1 2 3; do
+  "$render" --zoom-to "$end" --frames 12 --size 160x120 -o 's/f%05d.png' --shard "$i/3" --quiet
+done
+check "three shards are the frames, byte for byte" 'diff -r s m > /dev/null'
+"$render" --zoom-to "$end" --frames 12 --size 160x120 -o 'm/f%d.bmp' --shard 2/3 --frame-range 1-6 --quiet
+check "a shard of a range, and BMP frames" '[ "$(ls m | grep -c bmp)" = 2 ] && [ -e m/f2.bmp ] && [ -e m/f5.bmp ]'
+for bad in 'm/f.png' 'm/f%d%d.png' 'm/f%s.png' 'm/f%n.png'; do
+  "$render" --zoom-to "$end" --frames 3 -o "$bad" > /dev/null 2> err.txt; code=$?
+  check "pattern $bad is refused" '[ $code = 2 ] && grep -q "one integer conversion" err.txt'
+done
+
+# Killed in the middle: no partial frame; the frames there are kept untouched on the rerun;
+# the result is the same bytes as an uninterrupted run.
+mkdir k
+"$render" --zoom-to "$end" --frames 30 --size 640x480 --max-iteration 599 --threads 2 -o 'k/f%03d.png' --quiet &
+job=$!
+for _ in $(seq 200); do [ "$(ls k | grep -c '^f')" -ge 3 ] && break; sleep 0.05; done
+kill -9 $job; wait $job 2> /dev/null
+before=$(ls k | grep -c '^f')
+whole=1
+for f in k/f*.png; do "$render" --info "$f" > /dev/null 2>&1 || whole=0; done
+check "a killed movie leaves only whole frames ($before of 30)" '[ $whole = 1 ] && [ $before -ge 3 ] && [ $before -lt 30 ]'
+stat -c '%n %i %Y' k/f*.png > kept.txt
+"$render" --zoom-to "$end" --frames 30 --size 640x480 --max-iteration 599 -o 'k/f%03d.png' --quiet
+stat -c '%n %i %Y' $(awk '{print $1}' kept.txt) > kept-after.txt
+check "the rerun keeps the frames that were there" 'cmp -s kept.txt kept-after.txt'
+mkdir full
+"$render" --zoom-to "$end" --frames 30 --size 640x480 --max-iteration 599 -o 'full/f%03d.png' --quiet
+check "the resumed movie is the uninterrupted one, byte for byte" 'diff -r k full > /dev/null'
+"$render" --zoom-to "$end" --frames 30 --size 640x480 --max-iteration 599 -o 'k/f%03d.png' --frame-range 1-1 --force --quiet
+check "--force renders a frame that is there" '[ "$(stat -c %i k/f001.png)" != "$(awk "NR==1 {print \$2}" kept.txt)" ] && cmp -s k/f001.png full/f001.png'
+
+# The progress line: on a terminal (a pseudo-terminal here), not with --quiet, and with
+# --progress elsewhere.
+if command -v script > /dev/null; then
+  mkdir p q
+  script -qfec "$render --zoom-to $end --frames 4 --size 80x60 -o p/f%d.png" /dev/null > tty.txt
+  cr=$(printf '\r')
+  check "a terminal shows the progress line" 'grep -q "frame 4 of 4, elapsed" tty.txt && grep -q "${cr}frame 2 of 4" tty.txt'
+  script -qfec "$render --zoom-to $end --frames 4 --size 80x60 -o q/f%d.png --quiet" /dev/null > tty.txt
+  check "--quiet shows nothing on a terminal" '! grep -q "frame" tty.txt && ! grep -q "q/f" tty.txt'
+fi
+"$render" --zoom-to "$end" --frames 3 --size 80x60 -o 'p/g%d.png' --progress > /dev/null 2> prog.txt
+check "--progress writes lines elsewhere" '[ "$(grep -c "^frame [1-3] of 3, elapsed" prog.txt)" = 3 ]'
+exit $fail
