@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# A zoom movie as a Slurm job array: each task renders its share of the frames with
+# zevok-render --shard, on the CPUs Slurm gave it.
+#
+#   sbatch --array=0-K [--cpus-per-task=C] scripts/zoom-movie.sbatch ZEVOK-RENDER-ARGUMENTS...
+#
+# for example, 8 tasks of 8 CPUs for a 4K movie of 3,000 frames at 2 x 2 samples:
+#
+#   sbatch --array=0-7 --cpus-per-task=8 scripts/zoom-movie.sbatch \
+#     --zoom-to -0.743,-0.747,0.1145,0.1115,5e-6,5e-6 --frames 3000 \
+#     --size 3840x2160 --supersample 2 --max-iteration 599 -o 'movie/f%05d.png'
+#
+# ZEVOK_RENDER names the renderer (default: zevok-render on PATH). Every frame is written whole
+# or not at all and frames already there are skipped, so submitting the same array again
+# finishes a movie whose tasks were cancelled, pre-empted or failed.
+#SBATCH --job-name=zevok-movie
+#SBATCH --output=zevok-movie-%A_%a.log
+set -euo pipefail
+render=${ZEVOK_RENDER:-zevok-render}
+: "${SLURM_ARRAY_TASK_ID:?submit this as a job array: sbatch --array=0-K ...}"
+count=${SLURM_ARRAY_TASK_COUNT:-1}
+step=${SLURM_ARRAY_TASK_STEP:-1}
+first=${SLURM_ARRAY_TASK_MIN:-0}
+# The task's place in the array, 1 .. count, whatever the array's first index and step.
+shard=$(((SLURM_ARRAY_TASK_ID - first) / step + 1))
+exec "$render" "$@" --shard "$shard/$count" --threads "${SLURM_CPUS_PER_TASK:-0}" --progress
