@@ -4,11 +4,11 @@
 #
 #   sbatch --array=0-K [--cpus-per-task=C] scripts/zoom-movie.sbatch ZEVOK-RENDER-ARGUMENTS...
 #
-# for example, 8 tasks of 8 CPUs for a 4K movie of 3,000 frames at 2 x 2 samples:
+# for example, 8 tasks of 8 CPUs for 3,000 frames 2160 pixels high at 2 x 2 samples:
 #
 #   sbatch --array=0-7 --cpus-per-task=8 scripts/zoom-movie.sbatch \
 #     --zoom-to -0.743,-0.747,0.1145,0.1115,5e-6,5e-6 --frames 3000 \
-#     --size 3840x2160 --supersample 2 --max-iteration 599 -o 'movie/f%05d.png'
+#     --size 2880x2160 --supersample 2 --max-iteration 599 -o 'movie/f%05d.png'
 #
 # ZEVOK_RENDER names the renderer (default: zevok-render on PATH). Every frame is written whole
 # or not at all and frames already there are skipped, so submitting the same array again
