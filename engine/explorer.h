@@ -9,6 +9,7 @@
 #include "render.h"
 #include "types.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,8 +114,8 @@ public:
     void notePrinted();
     // The current view as a picture of any size, rendered as it is written; nothing else of
     // the state changes. Its log entry is the render's and one that names the size.
-    void renderPicture(
-        FileStore &files, const std::string &path, int width, int height, int supersample);
+    void renderPicture(FileStore &files, const std::string &path, int width, int height,
+        int supersample, const std::function<void(int done, int total)> &onProgress = {});
 
     // Moving around: each move is a rectangle turned into the next view as a drag's is, then
     // rendered as "Itarate next iteration" renders. Asked for during a render, moves wait for

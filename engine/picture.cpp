@@ -125,6 +125,8 @@ const std::uint32_t *PictureRows::next()
         out[std::size_t(x)] = 0xFF000000u | mean(s[0]) << 16 | mean(s[1]) << 8 | mean(s[2]);
     }
     ++given;
+    if (onProgress)
+        onProgress(given, request.height);
     return out.data();
 }
 

@@ -55,6 +55,9 @@ public:
     const std::uint32_t *next();
     // Each grid row as it is computed: its index from the top and its N W + 1 counts.
     std::function<void(int gridRow, const std::int32_t *counts)> onCounts;
+    // After each picture row: how many are done of how many (a window shows its progress and
+    // may stop the picture here by throwing).
+    std::function<void(int done, int total)> onProgress;
 
     struct Source; // the renderer of the grid's rows, of the request's power
 

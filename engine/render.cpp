@@ -99,8 +99,8 @@ void Explorer::renderRows(
     renderCompleted = iterating;
 }
 
-void Explorer::renderPicture(
-    FileStore &files, const std::string &path, int width, int height, int supersample)
+void Explorer::renderPicture(FileStore &files, const std::string &path, int width, int height,
+    int supersample, const std::function<void(int, int)> &onProgress)
 {
     if (functionIndex == -1)
         return;
@@ -114,6 +114,7 @@ void Explorer::renderPicture(
     r.threads = renderThreads;
     r.gradient = gradientTable;
     PictureRows rows(r);
+    rows.onProgress = onProgress;
     addLogLine(RenderLogLine[functionIndex]);
     parameterstomemo();
     endMemoWrite();

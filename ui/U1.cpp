@@ -38,9 +38,11 @@ TForm1::TForm1(Options opts)
     , options(opts)
     , ownDialogs(std::make_unique<QtFileDialogs>())
     , ownPrinting(std::make_unique<QtPrinting>())
+    , ownPictureSize(std::make_unique<QtPictureSizeDialog>())
 {
     fileDialogs = ownDialogs.get();
     printing = ownPrinting.get();
+    pictureSize = ownPictureSize.get();
     ui->setupUi(this);
     nameControlParts(this);
     setFont(programFont());
@@ -117,6 +119,7 @@ void TForm1::connectHandlers()
     on(ui->Open1, &QAction::triggered, &TForm1::Open1Click);
     on(ui->Save1, &QAction::triggered, &TForm1::Save1Click);
     on(ui->SaveImage1, &QAction::triggered, &TForm1::SaveImage1Click);
+    on(ui->RenderImage1, &QAction::triggered, &TForm1::RenderImage1Click);
     on(ui->PrintImage1, &QAction::triggered, &TForm1::PrintImage1Click);
     on(ui->Exit1, &QAction::triggered, &TForm1::Exit1Click);
     on(ui->GradientSetting1, &QAction::triggered, &TForm1::GradientSetting1Click);

@@ -41,6 +41,7 @@ public:
     zevok::Explorer &explorer() { return fractal; }
     void setFileDialogs(FileDialogs *dialogs) { fileDialogs = dialogs; }
     void setPrinting(Printing *p) { printing = p; }
+    void setPictureSizeDialog(PictureSizeDialog *d) { pictureSize = d; }
     void get_version(QString &text);
     // Run at every pump of a long operation after the window's events: how a test acts in
     // the middle of a render or a filter.
@@ -81,6 +82,7 @@ public:
     void Save1Click();
     void SaveImage1Click();
     void Save_image();
+    void RenderImage1Click(); // a picture of any size of the view, with a progress bar
     void PrintImage1Click();
 
     // Filters
@@ -154,6 +156,9 @@ private:
     Printing *printing;
     std::unique_ptr<QtFileDialogs> ownDialogs;
     std::unique_ptr<QtPrinting> ownPrinting;
+    PictureSizeDialog *pictureSize;
+    std::unique_ptr<QtPictureSizeDialog> ownPictureSize;
+    PictureSize lastPictureSize;
     std::function<void()> pumpHook;
     bool closePending = false;
     int handlerDepth = 0;

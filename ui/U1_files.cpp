@@ -3,8 +3,11 @@
 #include "U1.h"
 #include "error_box.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressDialog>
 
 void TForm1::Save1Click()
 {
@@ -36,6 +39,46 @@ void TForm1::Save_image()
     if (name.isEmpty())
         return;
     fractal.exportPicture(files, name.toStdString());
+}
+
+namespace {
+// The user's Cancel of a picture in the making: it ends the render and the file is not written.
+struct PictureCancelled { };
+} // namespace
+
+void TForm1::RenderImage1Click()
+{
+    PictureSize size = lastPictureSize;
+    if (!pictureSize->ask(this, size))
+        return;
+    lastPictureSize = size;
+    const QString name = askFile("Render fractal image into PNG or BMP file",
+        "PNG pictures (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*", ".png", true);
+    if (name.isEmpty())
+        return;
+    QProgressDialog progress(
+        "Rendering " + QString::number(size.width) + " x " + QString::number(size.height) + " ...",
+        "Cancel", 0, size.height, this);
+    progress.setWindowTitle("Render Image");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    QElapsedTimer shown;
+    shown.start();
+    try {
+        fractal.renderPicture(files, name.toStdString(), size.width, size.height, size.supersample,
+            [&](int done, int total) {
+                // The window stays live: its events, a repaint of the bar now and then.
+                if (done == total || shown.elapsed() >= 16) {
+                    progress.setValue(done);
+                    shown.restart();
+                }
+                QCoreApplication::processEvents();
+                if (progress.wasCanceled())
+                    throw PictureCancelled {};
+            });
+    } catch (const PictureCancelled &) {
+        // Nothing was written: the temporary file went with the render.
+    }
 }
 
 void TForm1::PrintImage1Click()

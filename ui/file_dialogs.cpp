@@ -1,10 +1,16 @@
 #include "file_dialogs.h"
 
+#include "picture.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStringList>
 
 QString qtFilter(const QString &filter)
@@ -72,4 +78,36 @@ QString QtFileDialogs::ask(QWidget *parent, const FileDialogRequest &r)
         return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+bool QtPictureSizeDialog::ask(QWidget *parent, PictureSize &size)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Render Image");
+    auto *form = new QFormLayout(&dialog);
+    auto *width = new QSpinBox(&dialog), *height = new QSpinBox(&dialog),
+         *samples = new QSpinBox(&dialog);
+    for (QSpinBox *b : { width, height }) {
+        b->setRange(1, zevok::MaxPictureSide);
+        b->setSuffix(" px");
+    }
+    samples->setRange(1, zevok::MaxSupersample);
+    samples->setPrefix("");
+    width->setValue(size.width);
+    height->setValue(size.height);
+    samples->setValue(size.supersample);
+    width->setAccessibleName("Width");
+    height->setAccessibleName("Height");
+    samples->setAccessibleName("Samples a side of a pixel");
+    form->addRow("&Width:", width);
+    form->addRow("&Height:", height);
+    form->addRow("&Samples (N x N a pixel):", samples);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    size = { width->value(), height->value(), samples->value() };
+    return true;
 }

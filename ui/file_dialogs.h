@@ -30,3 +30,21 @@ public:
 
 // "Ini files (*.ini)|*.ini|All files|*.*" -> "Ini files (*.ini);;All files (*.*)"
 QString qtFilter(const QString &filter);
+
+// The size of a picture to render: width and height in pixels, samples a side of a pixel.
+struct PictureSize {
+    int width = 1600, height = 1200, supersample = 1;
+};
+
+// What "Render Image..." asks before its file dialog; a test answers it without a human.
+class PictureSizeDialog {
+public:
+    virtual ~PictureSizeDialog() = default;
+    // False when the dialog was cancelled.
+    virtual bool ask(QWidget *parent, PictureSize &size) = 0;
+};
+
+class QtPictureSizeDialog : public PictureSizeDialog {
+public:
+    bool ask(QWidget *parent, PictureSize &size) override;
+};

@@ -8,14 +8,18 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -210,6 +214,58 @@ private slots:
         QTest::keyClicks(list->lineEdit(), "x");
         QVERIFY(!action("ZoomIn1")->isEnabled());
         QVERIFY(!action("ZoomOut1")->isEnabled());
+    }
+
+    // Render Image...: a picture of the chosen size and samples, with its fractal file, and
+    // nothing of the window's state changed; cancelled, no file at all.
+    void renderImageCompletedAndCancelled()
+    {
+        struct Size : PictureSizeDialog {
+            PictureSize answer;
+            bool ask(QWidget *, PictureSize &size) override
+            {
+                size = answer;
+                return true;
+            }
+        } sizes;
+        w->setPictureSizeDialog(&sizes);
+        QTemporaryDir dir;
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        const zevok::Bitmap picture = w->explorer().state().Image1;
+        const TIterationWindow before = view();
+        const std::size_t logLines = w->explorer().state().log.size();
+        QStringList items;
+        for (QAction *a : w->findChild<QMenu *>("File1")->actions())
+            items << a->objectName();
+        QCOMPARE(items.indexOf("RenderImage1"), items.indexOf("SaveImage1") + 1);
+
+        sizes.answer = { 320, 200, 2 };
+        dialogs.answers = { dir.filePath("poster.png") };
+        action("RenderImage1")->trigger();
+        QVERIFY(errors->boxes.isEmpty());
+        const QImage poster(dir.filePath("poster.png"));
+        QCOMPARE(poster.size(), QSize(320, 200));
+        QVERIFY(w->explorer().state().Image1 == picture);
+        QCOMPARE(view(), before);
+        const auto &log = w->explorer().state().log;
+        QCOMPARE(log.size(), logLines + 8 + 2);
+        QCOMPARE(QString::fromStdString(log[log.size() - 2]),
+            "Picture Rendered: " + dir.filePath("poster.png")
+                + " (320 x 200, 2 x 2 samples a pixel)");
+
+        // Cancelled at its first progress: nothing written, no temporary file left.
+        sizes.answer = { 4000, 3000, 2 };
+        dialogs.answers = { dir.filePath("cancelled.png") };
+        QTimer::singleShot(0, [] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<QProgressDialog *>(t))
+                    p->cancel();
+        });
+        action("RenderImage1")->trigger();
+        QVERIFY(errors->boxes.isEmpty());
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "poster.png" });
+        QVERIFY(w->explorer().state().Image1 == picture);
     }
 
     void aDroppedFileOpens()
