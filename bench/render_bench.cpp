@@ -1,6 +1,8 @@
 // Full renders (map + bitmap, no window) beside the one-point-at-a-time baseline loop.
 #include "escape.h"
 #include "explorer.h"
+#include "gradient.h"
+#include "picture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +56,38 @@ void baseline(benchmark::State &state, int function, TIterationWindow view, int 
                   : baselineLoop<4>(state, view, maxIteration);
 }
 
+// A picture of any size of the seahorse valley at limit 600, all its rows taken in order as a
+// writer takes them; the time per point shows how the renderer scales with the size.
+void picture(benchmark::State &state, int width, int height, int threads)
+{
+    PictureRequest r;
+    r.view = { -0.743, -0.747, 0.1145, 0.1115, 5e-6, 5e-6 };
+    r.width = width;
+    r.height = height;
+    r.maxIteration = 599;
+    r.threads = threads;
+    r.gradient = blendTable(0, 0, 0, 255, 255, 255);
+    for (auto _ : state) {
+        PictureRows rows(r);
+        rows.begin(true);
+        while (const std::uint32_t *row = rows.next())
+            benchmark::DoNotOptimize(row[0]);
+    }
+    const double points = double(width + 1) * double(height + 1);
+    state.counters["per_point"] = benchmark::Counter(points * double(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
+
+BENCHMARK_CAPTURE(picture, seahorse_800x600_all, 800, 600, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(picture, seahorse_8000x6000_all, 8000, 6000, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(picture, seahorse_800x600_one, 800, 600, 1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(fullRender, x2_default_99, 0, DefaultX2, 99, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(baseline, x2_default_99, 0, DefaultX2, 99)->Unit(benchmark::kMillisecond);
