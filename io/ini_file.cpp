@@ -228,42 +228,8 @@ std::vector<std::string> &IniFile::addedLines(std::uint32_t section)
     return it->second.lines;
 }
 
-// The current text of a key's line: as read, as changed, or as added.
-std::string *IniFile::findKey(std::uint32_t section, std::string_view lowerKey)
-{
-    const std::uint32_t h = keyHash(section, lowerKey);
-    if (section < sectionCount()) {
-        const auto [from, to] = std::equal_range(
-            keyIndex.begin(), keyIndex.end(), Entry { h, 0 }, hashBefore<Entry, Entry>);
-        for (auto e = from; e != to; ++e)
-            if (e->at >= sectionFirst[section] && e->at < sectionEnd(section)
-                && sameLower(*keyName(lineText(e->at)), lowerKey)) {
-                auto [line, isNew] = changed.try_emplace(e->at);
-                if (isNew)
-                    line->second = lineText(e->at);
-                return &line->second;
-            }
-    }
-    for (const AddedKey &k : addedKeys)
-        if (k.hash == h && k.section == section) {
-            std::string &line = addedLines(section)[k.index];
-            const auto name = keyName(line); // none for a key written with an empty name
-            if (name && sameLower(*name, lowerKey))
-                return &line;
-        }
-    return nullptr;
-}
-
-std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
-{
-    // Looking up changes nothing: the same search as a write, on a copy of the little it needs.
-    const std::optional<std::uint32_t> s = findSection(lower(trim(section)));
-    if (!s)
-        return std::nullopt;
-    return findValue(*s, lower(trim(key)));
-}
-
-std::optional<std::string> IniFile::findValue(
+// Where a key of a section is: a line as read (and maybe changed since), or an added line.
+std::optional<IniFile::KeyPlace> IniFile::locateKey(
     std::uint32_t section, std::string_view lowerKey) const
 {
     const std::uint32_t h = keyHash(section, lowerKey);
@@ -272,21 +238,48 @@ std::optional<std::string> IniFile::findValue(
             keyIndex.begin(), keyIndex.end(), Entry { h, 0 }, hashBefore<Entry, Entry>);
         for (auto e = from; e != to; ++e)
             if (e->at >= sectionFirst[section] && e->at < sectionEnd(section)
-                && sameLower(*keyName(lineText(e->at)), lowerKey)) {
-                const auto c = changed.find(e->at);
-                return valueOf(c != changed.end() ? std::string_view(c->second) : lineText(e->at));
-            }
+                && sameLower(*keyName(lineText(e->at)), lowerKey))
+                return KeyPlace { false, e->at };
     }
     for (const AddedKey &k : addedKeys)
         if (k.hash == h && k.section == section) {
             const std::string &line = section < sectionCount()
                 ? inserted.at(section).lines[k.index]
                 : addedSections[section - sectionCount()].lines[k.index];
-            const auto name = keyName(line);
+            const auto name = keyName(line); // none for a key written with an empty name
             if (name && sameLower(*name, lowerKey))
-                return valueOf(line);
+                return KeyPlace { true, k.index };
         }
     return std::nullopt;
+}
+
+// The current text of a key's line, to be rewritten.
+std::string *IniFile::findKey(std::uint32_t section, std::string_view lowerKey)
+{
+    const std::optional<KeyPlace> at = locateKey(section, lowerKey);
+    if (!at)
+        return nullptr;
+    if (at->added)
+        return &addedLines(section)[at->index];
+    auto [line, isNew] = changed.try_emplace(at->index);
+    if (isNew)
+        line->second = lineText(at->index);
+    return &line->second;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
+{
+    const std::optional<std::uint32_t> s = findSection(lower(trim(section)));
+    if (!s)
+        return std::nullopt;
+    const std::optional<KeyPlace> at = locateKey(*s, lower(trim(key)));
+    if (!at)
+        return std::nullopt;
+    if (at->added)
+        return valueOf(*s < sectionCount() ? inserted.at(*s).lines[at->index]
+                                           : addedSections[*s - sectionCount()].lines[at->index]);
+    const auto c = changed.find(at->index);
+    return valueOf(c != changed.end() ? std::string_view(c->second) : lineText(at->index));
 }
 
 void IniFile::write(std::string_view section, std::string_view key, std::string_view value)

@@ -69,8 +69,12 @@ private:
     std::uint32_t sectionCount() const { return std::uint32_t(sectionFirst.size()); }
     std::uint32_t sectionEnd(std::uint32_t section) const;
     std::optional<std::uint32_t> findSection(std::string_view lowerName) const;
+    struct KeyPlace {
+        bool added; // in its section's list of added lines
+        std::uint32_t index; // the line, or its place in that list
+    };
+    std::optional<KeyPlace> locateKey(std::uint32_t section, std::string_view lowerKey) const;
     std::string *findKey(std::uint32_t section, std::string_view lowerKey);
-    std::optional<std::string> findValue(std::uint32_t section, std::string_view lowerKey) const;
     std::vector<std::string> &addedLines(std::uint32_t section);
 
     std::string source;

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "png_file.h"
+#include "png_header.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -133,19 +134,11 @@ namespace {
             if (!info || setjmp(png_jmpbuf(png)))
                 return false;
             png_set_write_fn(png, this, append, flushNothing);
-            png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8,
-                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                PNG_FILTER_TYPE_DEFAULT);
+            setPngHeader(png, info, rows.width(), rows.height(), text);
             // Chosen by measurement on posters (see the README): the Up filter and zlib level 3
             // keep the encoder well ahead of the renderer at little cost in size.
             png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
             png_set_compression_level(png, 3);
-            png_text chunk {};
-            chunk.compression = PNG_TEXT_COMPRESSION_NONE;
-            chunk.key = const_cast<char *>(PngFractalKeyword);
-            chunk.text = const_cast<char *>(text.c_str());
-            chunk.text_length = text.size();
-            png_set_text(png, info, &chunk, 1);
             png_write_info(png, info);
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "error.h"
+#include "png_header.h"
 
 #include <cstring>
 #include <png.h>
@@ -35,15 +36,7 @@ namespace {
             return false;
         }
         png_set_write_fn(png, &out, appendData, flushNothing);
-        png_set_IHDR(png, info, png_uint_32(b.width()), png_uint_32(b.height()), 8,
-            PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-            PNG_FILTER_TYPE_DEFAULT);
-        png_text chunk {};
-        chunk.compression = PNG_TEXT_COMPRESSION_NONE;
-        chunk.key = const_cast<char *>(PngFractalKeyword);
-        chunk.text = const_cast<char *>(text.c_str());
-        chunk.text_length = text.size();
-        png_set_text(png, info, &chunk, 1);
+        setPngHeader(png, info, b.width(), b.height(), text);
         png_write_info(png, info);
         for (int y = 0; y < b.height(); ++y) {
             const std::uint32_t *px = b.row(y);
