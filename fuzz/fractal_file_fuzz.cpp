@@ -1,11 +1,12 @@
-// libFuzzer target: the INI layer, the fractal file loader, saving over an existing hostile
-// file, the bounded file reader and the float writer, on arbitrary bytes.
+// libFuzzer target: the INI layer, the fractal file loader, the PNG text reader, saving over an
+// existing hostile file, the bounded file reader and the float writer, on arbitrary bytes.
 #include "atomic_file.h"
 #include "bounded_read.h"
 #include "error.h"
 #include "float_text.h"
 #include "fractal_file.h"
 #include "ini_file.h"
+#include "png_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (d.maxIteration < 1 || d.maxIteration > 599 || d.functionIndex < -1 || d.functionIndex > 1)
         __builtin_trap();
+    // The PNG reader on the bytes as they are and behind a PNG signature: chunks, CRCs and
+    // compressed text of any shape end in a text or in nothing, never in a crash.
+    (void)zevok::pngFractalText(text);
+    (void)zevok::pngFractalText(std::string("\x89PNG\r\n\x1a\n", 8) + text);
     zevok::IniFile ini(text);
     const std::string first = ini.text();
     if (first != text) // reading and writing back changes nothing
