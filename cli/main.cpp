@@ -665,26 +665,8 @@ bool frameIsWhole(const std::string &path)
     if (f.status != FileRead::Status::Ok)
         return false;
     const std::string &b = f.data;
-    if (looksLikePng(b)) {
-        if (!pngFractalText(b))
-            return false;
-        std::size_t at = 8;
-        const auto be32 = [&](std::size_t i) {
-            return std::uint32_t((unsigned char)b[i]) << 24
-                | std::uint32_t((unsigned char)b[i + 1]) << 16
-                | std::uint32_t((unsigned char)b[i + 2]) << 8
-                | std::uint32_t((unsigned char)b[i + 3]);
-        };
-        while (b.size() - at >= 12) {
-            const std::uint32_t length = be32(at);
-            if (length > b.size() - at - 12)
-                return false;
-            if (b.compare(at + 4, 4, "IEND") == 0)
-                return at + 12 + length == b.size();
-            at += 12 + length;
-        }
-        return false;
-    }
+    if (looksLikePng(b))
+        return pngIsWhole(b) && pngFractalText(b);
     if (b.size() >= 54 && b[0] == 'B' && b[1] == 'M') {
         std::uint32_t size = 0;
         std::memcpy(&size, b.data() + 2, 4);

@@ -75,27 +75,30 @@ void PictureRows::begin(bool top)
     out.assign(std::size_t(request.width), 0);
 }
 
+const std::int32_t *PictureRows::takeGridRow(int &fromTop)
+{
+    const int gridRows = request.supersample * request.height + 1;
+    const int k = gridTaken++;
+    fromTop = topDown ? k : gridRows - 1 - k;
+    const std::int32_t *counts = source->row(k, request.maxIteration);
+    if (onCounts)
+        onCounts(fromTop, counts);
+    return counts;
+}
+
 const std::uint32_t *PictureRows::next()
 {
     if (!source || given >= request.height)
         return nullptr;
     const int n = request.supersample, W = request.width;
-    const int gridRows = n * request.height + 1;
+    const int extra = n * request.height; // the grid's last row, below the picture
     std::fill(sums.begin(), sums.end(), 0);
-    // From the bottom up the grid's extra row comes first and holds no samples.
-    for (int i = 0; i < n; ++i) {
-        int k = gridTaken++;
-        int fromTop = topDown ? k : gridRows - 1 - k;
-        if (fromTop == gridRows - 1) {
-            const std::int32_t *extra = source->row(k, request.maxIteration);
-            if (onCounts)
-                onCounts(fromTop, extra);
-            k = gridTaken++;
-            fromTop = topDown ? k : gridRows - 1 - k;
-        }
-        const std::int32_t *counts = source->row(k, request.maxIteration);
-        if (onCounts)
-            onCounts(fromTop, counts);
+    for (int i = 0; i < n;) {
+        int fromTop = 0;
+        const std::int32_t *counts = takeGridRow(fromTop);
+        if (fromTop == extra)
+            continue; // first from the bottom up: no pixel's sample
+        ++i;
         for (int x = 0; x < W; ++x) {
             std::uint32_t *s = &sums[std::size_t(x) * 3];
             for (int c = n * x; c < n * x + n; ++c) {
@@ -106,12 +109,10 @@ const std::uint32_t *PictureRows::next()
             }
         }
     }
-    // Top-down, the grid's extra row comes last: taken after the picture's last row.
-    if (topDown && given == request.height - 1 && gridTaken == gridRows - 1) {
-        const std::int32_t *extra = source->row(gridTaken, request.maxIteration);
-        if (onCounts)
-            onCounts(gridRows - 1, extra);
-        ++gridTaken;
+    // Top down, the extra row comes last: taken with the picture's last row.
+    if (topDown && given == request.height - 1) {
+        int fromTop = 0;
+        takeGridRow(fromTop);
     }
     // The mean rounded to nearest, ties to even, in integers: exact, and far cheaper than a
     // rounding call per channel.

@@ -62,6 +62,7 @@ public:
     struct Source; // the renderer of the grid's rows, of the request's power
 
 private:
+    const std::int32_t *takeGridRow(int &fromTop); // the next grid row, told to onCounts
     PictureRequest request;
     bool topDown = true;
     int given = 0; // picture rows given so far

@@ -74,11 +74,9 @@ public:
         if (n > 1) {
             const std::size_t rowBytes = sizeof(std::int32_t) * std::size_t(columns);
             const std::size_t fit = SlotBudget / rowBytes;
-            ringSize = fit >= std::size_t(rows)
-                ? rows
-                : int(std::max<std::size_t>(fit, std::size_t(4 * n)));
-            if (ringSize > rows)
-                ringSize = rows;
+            // Enough slots for every thread to work ahead, at least.
+            ringSize = int(std::min<std::size_t>(
+                std::size_t(rows), std::max<std::size_t>(fit, std::size_t(4 * n))));
             slotMemory.emplace(rowBytes * std::size_t(ringSize));
             slotCounts = static_cast<std::int32_t *>(slotMemory->data());
             slotLimit = std::make_unique<int[]>(std::size_t(ringSize));

@@ -23,36 +23,42 @@ namespace {
 
     std::size_t rowBytes(const Bitmap &b) { return std::size_t(b.width()) * 4; }
 
-    std::string header(const Bitmap &b)
-    {
-        const std::size_t imageBytes = rowBytes(b) * std::size_t(b.height());
-        std::string s(HeaderSize, '\0');
-        s[0] = 'B';
-        s[1] = 'M';
-        put32(&s[2], std::uint32_t(HeaderSize + imageBytes));
-        put32(&s[10], HeaderSize);
-        put32(&s[14], 40);
-        put32(&s[18], std::uint32_t(b.width()));
-        put32(&s[22], std::uint32_t(b.height())); // positive: bottom row first
-        put16(&s[26], 1);
-        put16(&s[28], 32);
-        put32(&s[30], 0); // no compression
-        put32(&s[34], std::uint32_t(imageBytes));
-        return s;
-    }
+} // namespace
 
+std::string bmpHeader(int width, int height)
+{
+    const std::size_t imageBytes = std::size_t(width) * 4 * std::size_t(height);
+    std::string s(HeaderSize, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    put32(&s[2], std::uint32_t(HeaderSize + imageBytes));
+    put32(&s[10], HeaderSize);
+    put32(&s[14], 40);
+    put32(&s[18], std::uint32_t(width));
+    put32(&s[22], std::uint32_t(height)); // positive: bottom row first
+    put16(&s[26], 1);
+    put16(&s[28], 32);
+    put32(&s[30], 0); // no compression
+    put32(&s[34], std::uint32_t(imageBytes));
+    return s;
+}
+
+void bmpFileRow(const std::uint32_t *pixels, int width, char *out)
+{
+    // The pixel words are already B, G, R, X in memory on this little-endian machine.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    const std::size_t n = std::size_t(width) * 4;
+    std::memcpy(out, pixels, n);
+    // The fourth byte carries no colour and is written 0: with 0xFF there (as the picture
+    // holds it for the screen) image tools read the file as one with an alpha channel.
+    for (std::size_t x = 3; x < n; x += 4)
+        out[x] = 0;
+}
+
+namespace {
+    std::string header(const Bitmap &b) { return bmpHeader(b.width(), b.height()); }
     // Picture row y as the file holds it.
-    void fileRow(const Bitmap &b, int y, char *out)
-    {
-        // The pixel words are already B, G, R, X in memory on this little-endian machine.
-        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-        const std::size_t n = rowBytes(b);
-        std::memcpy(out, b.row(y), n);
-        // The fourth byte carries no colour and is written 0: with 0xFF there (as the picture
-        // holds it for the screen) image tools read the file as one with an alpha channel.
-        for (std::size_t x = 3; x < n; x += 4)
-            out[x] = 0;
-    }
+    void fileRow(const Bitmap &b, int y, char *out) { bmpFileRow(b.row(y), b.width(), out); }
 } // namespace
 
 std::string encodeBmp(const Bitmap &b)

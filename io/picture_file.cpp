@@ -1,5 +1,6 @@
 #include "picture_file.h"
 
+#include "bmp.h"
 #include "error.h"
 #include "png_file.h"
 #include "png_header.h"
@@ -19,12 +20,6 @@ unsigned long long bmpFileBytes(int width, int height)
 
 namespace {
 
-    void put32(char *s, std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            s[i] = char(v >> (8 * i) & 0xFF);
-    }
-
     class BmpPieces {
     public:
         explicit BmpPieces(PictureRows &rows)
@@ -36,32 +31,18 @@ namespace {
             if (!started) {
                 started = true;
                 rows.begin(false); // a BMP stores its bottom row first
-                const int w = rows.width(), h = rows.height();
-                buffer.assign(54, '\0');
-                buffer[0] = 'B';
-                buffer[1] = 'M';
-                put32(&buffer[2], std::uint32_t(bmpFileBytes(w, h)));
-                put32(&buffer[10], 54);
-                put32(&buffer[14], 40);
-                put32(&buffer[18], std::uint32_t(w));
-                put32(&buffer[22], std::uint32_t(h));
-                buffer[26] = 1;
-                buffer[28] = 32;
-                put32(&buffer[34], std::uint32_t(bmpFileBytes(w, h) - 54));
+                buffer = bmpHeader(rows.width(), rows.height());
                 return buffer;
             }
-            // A few rows at a time, each as the file holds it: B, G, R and a zero byte.
+            // A few rows at a time, each as the file holds it.
             const std::size_t rowBytes = std::size_t(rows.width()) * 4;
             buffer.clear();
             for (int i = 0; i < 16; ++i) {
                 const std::uint32_t *px = rows.next();
                 if (!px)
                     break;
-                const std::size_t at = buffer.size();
-                buffer.resize(at + rowBytes);
-                std::memcpy(buffer.data() + at, px, rowBytes);
-                for (std::size_t x = at + 3; x < buffer.size(); x += 4)
-                    buffer[x] = 0;
+                buffer.resize(buffer.size() + rowBytes);
+                bmpFileRow(px, rows.width(), buffer.data() + buffer.size() - rowBytes);
             }
             return buffer;
         }

@@ -174,34 +174,56 @@ namespace {
 
 } // namespace
 
-// The chunks are walked by hand, each checked against its CRC: a damaged file gives nothing
-// rather than a damaged state.
+namespace {
+
+    // Calls onChunk(type, data) for each chunk in turn, each checked against its CRC, until it
+    // returns false or IEND has been seen. The result: where the walk ended (the offset after
+    // IEND when it was reached, after the last chunk called otherwise), or nothing for a file
+    // that is no PNG, is cut inside a chunk or fails a CRC.
+    template <class OnChunk>
+    std::optional<std::size_t> walkChunks(std::string_view bytes, OnChunk onChunk)
+    {
+        if (!looksLikePng(bytes))
+            return std::nullopt;
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+        std::size_t at = 8;
+        while (bytes.size() - at >= 12) {
+            const std::uint32_t length = be32(p + at);
+            if (length > bytes.size() - at - 12)
+                return std::nullopt;
+            const std::string_view type(bytes.data() + at + 4, 4);
+            if (chunkCrc(bytes.substr(at + 4, 4 + std::size_t(length)))
+                != be32(p + at + 8 + length))
+                return std::nullopt;
+            at += 12 + length;
+            if (type == "IEND" || !onChunk(type, bytes.substr(at - 4 - length, length)))
+                return at;
+        }
+        return std::nullopt;
+    }
+
+} // namespace
+
+// A damaged file gives nothing rather than a damaged state.
 std::optional<std::string> pngFractalText(std::string_view bytes)
 {
-    if (!looksLikePng(bytes))
+    std::optional<std::string> text;
+    bool damaged = false;
+    const auto walked = walkChunks(bytes, [&](std::string_view type, std::string_view data) {
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt")
+            text = chunkText(type, data, damaged);
+        return !text && !damaged;
+    });
+    if (!walked || damaged)
         return std::nullopt;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    std::size_t at = 8;
-    while (bytes.size() - at >= 12) {
-        const std::uint32_t length = be32(p + at);
-        if (length > bytes.size() - at - 12)
-            return std::nullopt;
-        const std::string_view type(bytes.data() + at + 4, 4);
-        const std::string_view data(bytes.data() + at + 8, length);
-        if (chunkCrc(bytes.substr(at + 4, 4 + std::size_t(length))) != be32(p + at + 8 + length))
-            return std::nullopt;
-        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            bool damaged = false;
-            if (auto text = chunkText(type, data, damaged))
-                return text;
-            if (damaged)
-                return std::nullopt;
-        }
-        if (type == "IEND")
-            break;
-        at += 12 + length;
-    }
-    return std::nullopt;
+    return text;
+}
+
+bool pngIsWhole(std::string_view bytes)
+{
+    // Going on at every chunk, the walk ends with a place only at IEND: the file's last chunk.
+    const auto walked = walkChunks(bytes, [](std::string_view, std::string_view) { return true; });
+    return walked && *walked == bytes.size();
 }
 
 } // namespace zevok

@@ -20,6 +20,9 @@ void savePng(const Bitmap &bitmap, const std::string &fractalText, const std::st
 
 bool looksLikePng(std::string_view bytes);
 
+// Whether a PNG is whole: its chunks check out against their CRCs up to IEND, which ends it.
+bool pngIsWhole(std::string_view bytes);
+
 // Whether a file name asks for a PNG: it ends in ".png", in any case.
 bool hasPngExtension(const std::string &name);
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include <optional>
+#include <utility>
 
 namespace {
 std::optional<zevok::MouseButton> button(Qt::MouseButton b)
@@ -54,29 +55,14 @@ void TForm1::Image1MouseWheel(int vertical, int sideways, int X, int Y)
 
 void TForm1::Image1KeyDown(int key)
 {
-    switch (key) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        fractal.move(zevok::Move::ZoomIn, 400, 300);
-        break;
-    case Qt::Key_Minus:
-        fractal.move(zevok::Move::ZoomOut, 400, 300);
-        break;
-    case Qt::Key_Left:
-        fractal.move(zevok::Move::Left, 0, 0);
-        break;
-    case Qt::Key_Right:
-        fractal.move(zevok::Move::Right, 0, 0);
-        break;
-    case Qt::Key_Up:
-        fractal.move(zevok::Move::Up, 0, 0);
-        break;
-    case Qt::Key_Down:
-        fractal.move(zevok::Move::Down, 0, 0);
-        break;
-    default:
-        break;
-    }
+    // + and = zoom in (= is + without Shift), - out, the arrows pan; all at the centre.
+    static constexpr std::pair<int, zevok::Move> Keys[] = { { Qt::Key_Plus, zevok::Move::ZoomIn },
+        { Qt::Key_Equal, zevok::Move::ZoomIn }, { Qt::Key_Minus, zevok::Move::ZoomOut },
+        { Qt::Key_Left, zevok::Move::Left }, { Qt::Key_Right, zevok::Move::Right },
+        { Qt::Key_Up, zevok::Move::Up }, { Qt::Key_Down, zevok::Move::Down } };
+    for (const auto &[k, move] : Keys)
+        if (k == key)
+            fractal.move(move, 400, 300);
 }
 
 void TForm1::openGivenFile(const QString &path)

@@ -38,7 +38,8 @@ int mismatches(const PictureRequest &r, bool topDown, int rowStep = 1)
     const int n = r.supersample, columns = n * r.width + 1, gridRows = n * r.height + 1;
     const double dx = double((long double)r.view.dx * 800 / (n * r.width));
     const double dy = double((long double)r.view.dy * 600 / (n * r.height));
-    std::vector<double> re(static_cast<std::size_t>(columns)), im(static_cast<std::size_t>(gridRows));
+    std::vector<double> re(static_cast<std::size_t>(columns)),
+        im(static_cast<std::size_t>(gridRows));
     double v = r.view.BottomX;
     for (double &x : re) {
         x = v;
@@ -81,6 +82,13 @@ TEST(Picture, EveryCountIsTheLoopsAtAnySize)
         { "1 x 16384", request(1, Default, 1, 16384, 1, 40) },
         { "z^4, odd, supersampled 3 x 3", request(1, Default, 31, 7, 3, 60) },
         { "rows longer than 801 on all cores", request(0, Seahorse, 1203, 5, 1, 200, 0) },
+        { "a deep zoom in rows longer than 801",
+            request(0,
+                { -0.743643887037131, -0.743643887037151, 0.131825904205345, 0.13182590420533,
+                    2.5e-17, 2.5e-17 },
+                1601, 3, 1, 599, 0) },
+        { "inside the set, z^4, 2 x 2 samples",
+            request(1, { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 }, 900, 4, 2, 599, 0) },
         { "tall on all cores", request(0, Seahorse, 3, 900, 1, 200, 0) },
     };
     for (const Case &c : cases)
