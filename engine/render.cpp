@@ -42,8 +42,9 @@ void Explorer::showProgress(int position, const std::string &iterations)
 }
 
 // Map row y and, where it is one of the picture's, picture row y take the row's counts and
-// their colours.
-void Explorer::commitRow(
+// their colours. Inlined into the render loop: called out of line it cost a wholly-inside
+// render (which is mostly this) a tenth of its time.
+__attribute__((always_inline)) inline void Explorer::commitRow(
     int y, const std::int32_t *counts, int columns, const CountColours &colours)
 {
     if (y < 0 || y >= MapHeight)
@@ -51,10 +52,14 @@ void Explorer::commitRow(
     std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
     if (y >= Image1.height())
         return;
-    std::uint32_t *px = Image1.row(y);
+    // The row, its counts and the colours never overlap: told so, the compiler keeps the loop
+    // as tight as it was with the colours in a local array.
+    std::uint32_t *__restrict px = Image1.row(y);
+    const std::int32_t *__restrict in = counts;
+    const std::uint32_t *__restrict of = colours.of.data();
     const int visible = columns < Image1.width() ? columns : Image1.width();
     for (int c = 0; c < visible; ++c)
-        px[c] = colours.of[std::size_t(counts[c])];
+        px[c] = of[std::size_t(in[c])];
     controls.pictureChanged(0, y, visible, y + 1);
 }
 

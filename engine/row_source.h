@@ -79,10 +79,7 @@ public:
                 std::size_t(rows), std::max<std::size_t>(fit, std::size_t(4 * n))));
             slotMemory.emplace(rowBytes * std::size_t(ringSize));
             slotCounts = static_cast<std::int32_t *>(slotMemory->data());
-            slotLimit = std::make_unique<int[]>(std::size_t(ringSize));
-            slotReady = std::make_unique<std::atomic<int>[]>(std::size_t(ringSize));
-            for (int i = 0; i < ringSize; ++i)
-                slotReady[std::size_t(i)].store(-1, std::memory_order_relaxed);
+            slotState = std::make_unique<SlotState[]>(std::size_t(ringSize));
             workers = WorkerPool::shared().run(n - 1, [this] { work(); });
         }
     }
@@ -106,7 +103,7 @@ public:
             released.notify_all();
         }
         const std::size_t slot = std::size_t(k % ringSize);
-        std::atomic<int> &ready = slotReady[slot];
+        std::atomic<int> &ready = slotState[slot].readyRow;
         // Until row k is ready this thread computes rows too: row k itself when nobody has
         // claimed it, else the next free row ahead.
         for (;;) {
@@ -122,7 +119,7 @@ public:
             waitForChange(ready, now);
         }
         std::int32_t *counts = slotCounts + slot * std::size_t(columns);
-        if (slotLimit[slot] != maxIteration)
+        if (slotState[slot].limit != maxIteration)
             escapeRow<Power>(re.data(), columns, imOf(k), maxIteration, counts);
         return counts;
     }
@@ -161,9 +158,9 @@ private:
         const int lim = limit.load(std::memory_order_relaxed);
         escapeRow<Power>(
             re.data(), columns, imOf(k), lim, slotCounts + slot * std::size_t(columns));
-        slotLimit[slot] = lim;
-        slotReady[slot].store(k, std::memory_order_release);
-        slotReady[slot].notify_one();
+        slotState[slot].limit = lim;
+        slotState[slot].readyRow.store(k, std::memory_order_release);
+        slotState[slot].readyRow.notify_one();
     }
 
     void work()
@@ -195,8 +192,13 @@ private:
 
     std::optional<PageBuffer> slotMemory;
     std::int32_t *slotCounts = nullptr; // slot i holds the counts of row i (mod ringSize)
-    std::unique_ptr<int[]> slotLimit;
-    std::unique_ptr<std::atomic<int>[]> slotReady; // the row whose counts a slot holds
+    // A cache line a slot: rows end every few microseconds inside the set, and flags that
+    // share a line would pass it from core to core at each one.
+    struct alignas(64) SlotState {
+        std::atomic<int> readyRow { -1 }; // the row whose counts the slot holds
+        int limit = 0; // the limit it was computed under
+    };
+    std::unique_ptr<SlotState[]> slotState;
     int ringSize = 0;
     WorkerPool::Crew workers; // back to the pool when the render ends
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
