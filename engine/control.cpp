@@ -73,11 +73,12 @@ void Explorer::stop()
 {
     // Nested in the running render's pump: it puts back what the render replaces.
     iterating = false;
-    // What waited for the render's end goes with it; Back and Forward also put back the
-    // function and the limit they set.
+    // What waited for the render's end goes with it; Back, Forward and Go to also put back
+    // the function and the limit they set.
     pendingMoves.clear();
-    if (navigatingTo) {
-        navigatingTo.reset();
+    navigatingTo.reset();
+    if (limitsToPutBack) {
+        limitsToPutBack = false;
         setFunction(navigationFunction);
         maxIteration = navigationLimit;
         deepMaxIteration = navigationDeepLimit;

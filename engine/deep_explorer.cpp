@@ -3,6 +3,7 @@
 #include "deep/rows.h"
 #include "error.h"
 #include "explorer.h"
+#include "float_text.h"
 #include "render.h"
 
 #include <algorithm>
@@ -68,8 +69,9 @@ std::string Explorer::location() const
 
 std::optional<LocationFields> splitLocation(std::string_view text)
 {
-    std::optional<std::string> values[4];
-    const char *const keys[4] = { "re", "im", "pixel", "limit" };
+    // "zoom=" stands for "pixel=" as the zoom factor the pixel field takes after an x.
+    std::optional<std::string> values[5];
+    const char *const keys[5] = { "re", "im", "pixel", "limit", "zoom" };
     const auto trim = [](std::string_view t) {
         while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
             t.remove_prefix(1);
@@ -84,12 +86,14 @@ std::optional<LocationFields> splitLocation(std::string_view text)
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 5; ++k)
             if (trim(line.substr(0, eq)) == keys[k])
                 values[k] = std::string(trim(line.substr(eq + 1)));
     }
-    for (const auto &v : values)
-        if (!v)
+    if (!values[2] && values[4])
+        values[2] = "x" + *values[4];
+    for (int k = 0; k < 4; ++k)
+        if (!values[k])
             return std::nullopt;
     return LocationFields { *values[0], *values[1], *values[2], *values[3] };
 }
@@ -108,8 +112,23 @@ std::optional<Location> parseLocation(const LocationFields &f, std::string *why)
     if (limit < LimitLow || limit > DeepIterationMax)
         return fail("The limit is not within " + std::to_string(LimitLow) + " .. "
             + std::to_string(DeepIterationMax));
+    std::string pixel = f.pixel;
+    if (!pixel.empty() && (pixel.front() == 'x' || pixel.front() == 'X')) {
+        // A zoom factor: the start view's width (4 across, either function) over the view's.
+        const std::string_view zoomText = std::string_view(pixel).substr(1);
+        const long bits = long(zoomText.size() * 10 / 3) + 64;
+        const auto zoom = isDecimalText(zoomText) ? Real::parse(zoomText, bits) : std::nullopt;
+        if (!zoom)
+            return fail("The location is not a place: the zoom is not a decimal number");
+        if (zoom->sign() <= 0)
+            return fail("The location is not a place: the zoom is not positive");
+        Real spacing(4, bits);
+        spacing /= PictureWidth;
+        spacing /= *zoom;
+        pixel = spacing.toText(std::max(17, int(zoomText.size()) + 3));
+    }
     std::string reason;
-    auto view = DeepView::parse(f.re, f.im, f.pixel, &reason);
+    auto view = DeepView::parse(f.re, f.im, pixel, &reason);
     if (!view)
         return fail("The location is not a place: " + reason);
     return Location { std::move(*view), int(limit) };
@@ -120,8 +139,10 @@ std::string Explorer::goTo(const Location &place)
     if (iterating || filtering || selecting || functionIndex == -1)
         return "Wait for the render to end";
     if (deepMode) {
+        keepLimitsForAStop();
         setLimit(place.limit);
         renderMovedView(nearestWindow(place.view), place.view);
+        limitsToPutBack = false;
         return {};
     }
     if (place.limit > LimitHigh)
@@ -131,8 +152,10 @@ std::string Explorer::goTo(const Location &place)
     // ratio of the view it leaves (a drag may have made that one oblong).
     if (!exactMoveResolves(view, view))
         return "Too fine for the exact arithmetic: turn on View > Deep zoom";
+    keepLimitsForAStop();
     setLimit(place.limit);
     renderMovedView(view);
+    limitsToPutBack = false;
     return {};
 }
 
@@ -163,26 +186,59 @@ bool HistoryEntry::operator==(const HistoryEntry &o) const
     return view == o.view && maxIteration == o.maxIteration;
 }
 
+Real deepEdge(const Real &centre, const Real &pixel, long cells)
+{
+    const long bits = DeepView::bitsFor(pixel);
+    Real e(bits);
+    e = pixel;
+    e.setPrecision(bits);
+    e *= cells;
+    Real c = centre;
+    c.setPrecision(std::max(bits, centre.precision()));
+    c += e;
+    return c;
+}
+
 TIterationWindow nearestWindow(const DeepView &v)
 {
-    const long bits = DeepView::bitsFor(v.pixel);
-    const auto edge = [bits](const Real &centre, const Real &pixel, long cells) {
-        Real e(bits);
-        e = pixel;
-        e.setPrecision(bits);
-        e *= cells;
-        Real c = centre;
-        c.setPrecision(std::max(bits, centre.precision()));
-        c += e;
-        return c.toDouble();
-    };
     TIterationWindow w;
-    w.TopX = edge(v.re, v.pixel, PictureWidth / 2);
-    w.BottomX = edge(v.re, v.pixel, -PictureWidth / 2);
-    w.TopY = edge(v.im, v.pixel, PictureHeight / 2);
-    w.BottomY = edge(v.im, v.pixel, -PictureHeight / 2);
+    w.TopX = deepEdge(v.re, v.pixel, PictureWidth / 2).toDouble();
+    w.BottomX = deepEdge(v.re, v.pixel, -PictureWidth / 2).toDouble();
+    w.TopY = deepEdge(v.im, v.pixel, PictureHeight / 2).toDouble();
+    w.BottomY = deepEdge(v.im, v.pixel, -PictureHeight / 2).toDouble();
     w.dx = w.dy = v.pixel.toDouble();
     return w;
+}
+
+namespace {
+
+    // The decimal exponent of a value's first significant digit, or one more where rounding
+    // to a few digits carries into the next power of ten.
+    long decimalExponent(const Real &v)
+    {
+        mpfr_exp_t e = 0;
+        char *digits = mpfr_get_str(nullptr, &e, 10, 3, v.raw(), MPFR_RNDN);
+        mpfr_free_str(digits);
+        return long(e) - 1;
+    }
+
+} // namespace
+
+std::string viewFieldText(const Real &value, const Real &pixel, char separator)
+{
+    if (value.isZero())
+        return "0";
+    // The last digit a tenth of the spacing: neighbouring points differ there by 10 or more.
+    const long wanted = decimalExponent(value) - decimalExponent(pixel) + 2;
+    const std::size_t count = std::size_t(std::max(15L, wanted));
+    mpfr_exp_t e = 0;
+    char *raw = mpfr_get_str(nullptr, &e, 10, count, value.raw(), MPFR_RNDN);
+    std::string digits(raw);
+    mpfr_free_str(raw);
+    const bool negative = digits.front() == '-';
+    if (negative)
+        digits.erase(0, 1);
+    return formatDecimal(negative, std::move(digits), long(e) - 1, separator);
 }
 
 DeepView deepOfWindow(const TIterationWindow &w)

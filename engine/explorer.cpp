@@ -135,13 +135,34 @@ std::string Explorer::floatText(double v) { return formatFloat(v, controls.decim
 void Explorer::update_sheet()
 {
     const TIterationWindow *views[2] = { &thisIteration, &nextIteration };
-    for (ViewGroup group : { ViewGroup::This, ViewGroup::Next })
+    const deep::DeepView *deepViews[2] = { &deepThis, deepNext ? &*deepNext : nullptr };
+    for (ViewGroup group : { ViewGroup::This, ViewGroup::Next }) {
+        if (deepMode && deepViews[int(group)]) {
+            showDeepFields(group, *deepViews[int(group)]);
+            continue;
+        }
         for (int i = 0; i < 6; ++i)
             controls.setViewField(
                 group, ViewField(i), floatText(views[int(group)]->*WindowFields[i]));
+    }
     controls.setLimit(limitInForce() + 1);
     if (deepMode)
         controls.setStatus(StatusPanel::Mode, deepStatusText(deepThis.pixel));
+}
+
+void Explorer::showDeepFields(ViewGroup group, const deep::DeepView &v)
+{
+    // Doubles would show one value for a whole run of cells past about 1e-16 a pixel.
+    const char sep = controls.decimalSeparator();
+    const auto show = [&](ViewField field, const deep::Real &value) {
+        controls.setViewField(group, field, viewFieldText(value, v.pixel, sep));
+    };
+    show(ViewField::TopX, deepEdge(v.re, v.pixel, PictureWidth / 2));
+    show(ViewField::BottomX, deepEdge(v.re, v.pixel, -PictureWidth / 2));
+    show(ViewField::TopY, deepEdge(v.im, v.pixel, PictureHeight / 2));
+    show(ViewField::BottomY, deepEdge(v.im, v.pixel, -PictureHeight / 2));
+    show(ViewField::dx, v.pixel);
+    show(ViewField::dy, v.pixel);
 }
 
 void Explorer::save_parameters()

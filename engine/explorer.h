@@ -67,12 +67,21 @@ struct Location {
     deep::DeepView view;
     int limit = 0; // as shown: LimitLow .. DeepIterationMax
 };
-// The fields of a text in locationText's form, lines in any order, blanks around them ignored;
-// none when a field is missing.
+// The fields of a text in locationText's form, lines in any order, blanks around them ignored,
+// "zoom=Z" in place of "pixel=" giving the pixel field "xZ"; none when a field is missing.
 std::optional<LocationFields> splitLocation(std::string_view text);
 // The place the fields name; none, with `why` saying which field and why, when a number is not
 // decimal, the spacing is not positive or the limit is not a whole number within 2 .. 10^9.
+// The pixel field holds a spacing ("5e-48") or, after an x, a zoom factor ("x1e45"): the start
+// view's width (4) over the view's, so x1 is the start view's spacing, 4/800.
 std::optional<Location> parseLocation(const LocationFields &fields, std::string *why);
+// A view field's text while Deep zoom is on: `value` in as many significant digits as tell
+// apart points `pixel` apart (one digit finer than the spacing), never fewer than the exact
+// mode's 15, laid out as the exact fields are (formatDecimal).
+std::string viewFieldText(const deep::Real &value, const deep::Real &pixel, char separator);
+// The edge of a deep view's picture `cells` pixels from its centre coordinate, at the bits
+// the spacing needs.
+deep::Real deepEdge(const deep::Real &centre, const deep::Real &pixel, long cells);
 // Panel 8 while Deep zoom is on: "Deep zoom: 1.2e-35 a pixel".
 std::string deepStatusText(const deep::Real &pixel);
 // The view in doubles nearest to a deep view of the window's picture: its corners and steps
@@ -252,6 +261,7 @@ private:
 
     // Steps of the operations, by their given names.
     void update_sheet(); // shows both views and the limit in their fields
+    void showDeepFields(ViewGroup group, const deep::DeepView &view);
     void save_parameters(); // keeps both views and a copy of the map for a Stop to go back to
     void load_parameters(); // puts back both views and the map that save_parameters kept
     void save_iterationmap();
@@ -329,7 +339,11 @@ private:
     std::vector<HistoryEntry> history;
     int historyAt = -1; // the entry shown
     std::optional<int> navigatingTo; // the entry Back or Forward is rendering
-    int navigationFunction = 0, navigationLimit = 0; // what a Stop of it puts back
+    // What a Stop of a Back, Forward or Go to puts back besides the views, while its render
+    // has not run to its end.
+    void keepLimitsForAStop();
+    bool limitsToPutBack = false;
+    int navigationFunction = 0, navigationLimit = 0;
 
     // The deep arithmetic's views, their copies for a Stop, and the limit.
     void renderDeep(); // the map and the picture of the deep view

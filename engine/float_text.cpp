@@ -44,7 +44,12 @@ std::string formatFloat(double value, char sep)
     std::size_t ePos = s.find('e');
     for (std::size_t i = 2; i < ePos; ++i)
         digits += s[i];
-    int exponent = std::atoi(std::string(s.substr(ePos + 1)).c_str());
+    const long exponent = std::atol(std::string(s.substr(ePos + 1)).c_str());
+    return formatDecimal(negative, digits, exponent, sep);
+}
+
+std::string formatDecimal(bool negative, std::string digits, long exponent, char sep)
+{
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
 

@@ -9,6 +9,9 @@ namespace zevok {
 // The text of every float shown, logged or stored: at most 15 significant digits, no
 // trailing zeros, no thousands separator; plain between 0.0001 and 1e15, else 1.5E20 form.
 std::string formatFloat(double value, char decimalSeparator);
+// The same layout for significant digits d1 d2 d3 ... (no sign, d1 not 0) of the value
+// d1.d2d3... x 10^exponent, of any length: trailing zeros go.
+std::string formatDecimal(bool negative, std::string digits, long exponent, char decimalSeparator);
 
 struct FloatReading {
     enum class Status { Ok, NotANumber, OutOfRange };

@@ -109,9 +109,7 @@ void Explorer::navigate(int index)
     if (index < 0 || index >= int(history.size()) || iterating || selecting)
         return;
     const HistoryEntry entry = history[std::size_t(index)];
-    navigationFunction = functionIndex;
-    navigationLimit = maxIteration;
-    navigationDeepLimit = deepMaxIteration;
+    keepLimitsForAStop();
     setFunction(entry.functionIndex);
     maxIteration = entry.maxIteration;
     if (entry.deep)
@@ -119,10 +117,20 @@ void Explorer::navigate(int index)
     navigatingTo = index;
     renderMovedView(entry.view, entry.deep);
     navigatingTo.reset();
+    limitsToPutBack = false;
+}
+
+void Explorer::keepLimitsForAStop()
+{
+    navigationFunction = functionIndex;
+    navigationLimit = maxIteration;
+    navigationDeepLimit = deepMaxIteration;
+    limitsToPutBack = true;
 }
 
 void Explorer::noteRendered()
 {
+    limitsToPutBack = false; // the render ran to its end: its limits stay
     HistoryEntry shown { functionIndex, thisIteration, maxIteration };
     if (deepMode) {
         shown.deep = deepThis;

@@ -24,7 +24,10 @@ GoToDialog::GoToDialog(QWidget *parent, Go goThere_)
     };
     re = field("GoToRe", "Centre &Re:", "Centre real part");
     im = field("GoToIm", "Centre &Im:", "Centre imaginary part");
-    pixel = field("GoToPixel", "&Pixel spacing:", "Pixel spacing");
+    pixel = field("GoToPixel", "&Pixel spacing or zoom:", "Pixel spacing or zoom");
+    pixel->setToolTip("A pixel spacing such as 5e-48, or x and a zoom factor over the start "
+                      "view, such as x1e45");
+    pixel->setAccessibleDescription(pixel->toolTip());
     limit = field("GoToLimit", "&Limit:", "Iteration limit");
     message = new QLabel(this);
     message->setObjectName("GoToMessage");

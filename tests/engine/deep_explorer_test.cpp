@@ -1,4 +1,5 @@
 // The explorer's deep views: renders, moves, the history, a Stop and the log, cell for cell.
+#include "float_text.h"
 #include "recorder.h"
 
 #include <gtest/gtest.h>
@@ -190,10 +191,29 @@ TEST(DeepExplorer, ALocationIsReadOrRefusedWithItsReason)
     EXPECT_FALSE(splitLocation("re=1\nim=2\npixel=3\n")); // no limit
     EXPECT_FALSE(splitLocation("-0.75"));
 
+    // A zoom factor in place of the spacing: "zoom=" fills the pixel field after an x.
+    const auto zoomed = splitLocation("re=0\nim=1\nzoom=1e45\nlimit=100\n");
+    ASSERT_TRUE(zoomed);
+    EXPECT_EQ(zoomed->pixel, "x1e45");
+    EXPECT_EQ(splitLocation("re=0\nim=1\nzoom=2\npixel=1e-9\nlimit=100\n")->pixel, "1e-9");
+
     const struct {
         LocationFields fields;
         const char *why; // empty: good
+        const char *pixel = nullptr; // the spacing read, in deepText's form
     } cases[] = {
+        { { "0", "0", "x1", "100" }, "", "5e-3" },
+        { { SeahorseRe, SeahorseIm, "x1e45", "1000" }, "", "5e-48" },
+        { { "0", "0", "X2.5e3", "100" }, "", "2e-6" },
+        { { "0", "0", "x3", "100" }, "", "1.6666666666666667e-3" },
+        { { "0", "1", "x1e997", "100" }, "", "5e-1000" },
+        { { "0", "0", "x0", "100" }, "The location is not a place: the zoom is not positive" },
+        { { "0", "0", "x-4", "100" }, "The location is not a place: the zoom is not positive" },
+        { { "0", "0", "x", "100" }, "The location is not a place: the zoom is not a decimal number" },
+        { { "0", "0", "x1e", "100" }, "The location is not a place: the zoom is not a decimal number" },
+        { { "0", "0", "xnan", "100" }, "The location is not a place: the zoom is not a decimal number" },
+        { { "0", "0", "1e45x", "100" },
+            "The location is not a place: the pixel spacing is not a decimal number" },
         { { "-0.75", "0.1", "0.005", "600" }, "" },
         { { SeahorseRe, SeahorseIm, "1e-1000", "1000000000" }, "" },
         { { "0", "0", "1e-5", "2" }, "" },
@@ -216,6 +236,9 @@ TEST(DeepExplorer, ALocationIsReadOrRefusedWithItsReason)
         EXPECT_EQ(why, c.why);
         if (place) {
             EXPECT_EQ(place->limit, std::stoi(c.fields.limit));
+            if (c.pixel) {
+                EXPECT_EQ(deepText(place->view.pixel), c.pixel);
+            }
         }
     }
 }
@@ -252,4 +275,119 @@ TEST(DeepExplorer, GoingToAPlaceRendersItAsAMove)
     EXPECT_TRUE(sameDeepView(f.e.deepView(), deepOne));
     EXPECT_EQ(f.e.deepLimit(), 29);
     EXPECT_EQ(f.e.viewHistory().size(), std::size_t(2));
+}
+
+TEST(DeepExplorer, AStopDuringAGoToPutsBackItsLimit)
+{
+    for (const bool deepOn : { false, true }) {
+        SCOPED_TRACE(deepOn);
+        Fixture f;
+        f.e.setDeep(deepOn);
+        f.e.setLimit(50);
+        f.e.render();
+        const TIterationWindow before = f.e.state().thisIteration;
+        const IterationMap map = f.e.state().iterationMap;
+        const Bitmap picture = f.e.state().Image1;
+        f.onPump = [&](int n) {
+            if (n == 40)
+                f.e.stop();
+        };
+        f.pumps = 0;
+        EXPECT_EQ(f.e.goTo(LocationFields { "-0.75", "0.1", "1e-4", "300" }), "");
+        EXPECT_EQ(f.e.limitInForce(), 49);
+        EXPECT_EQ(f.rec.spin, 50);
+        EXPECT_EQ(f.e.state().thisIteration, before);
+        EXPECT_TRUE(f.e.state().iterationMap == map);
+        EXPECT_TRUE(f.e.state().Image1 == picture);
+        EXPECT_EQ(f.e.viewHistory().size(), std::size_t(1));
+        // Run to its end, the next Go to keeps its limit, and a later Stop leaves it.
+        f.onPump = [](int) {};
+        EXPECT_EQ(f.e.goTo(LocationFields { "-0.75", "0.1", "1e-4", "300" }), "");
+        EXPECT_EQ(f.e.limitInForce(), 299);
+        f.onPump = [&](int n) {
+            if (n == 40)
+                f.e.stop();
+        };
+        f.pumps = 0;
+        f.e.move(Move::ZoomIn, 400, 300);
+        EXPECT_EQ(f.e.limitInForce(), 299);
+    }
+}
+
+TEST(DeepExplorer, ViewFieldsTellTheCellsApart)
+{
+    const auto real = [](const char *text, long bits = 4000) { return *deep::Real::parse(text, bits); };
+    const struct {
+        const char *value, *pixel;
+        char separator;
+        const char *shown;
+    } cases[] = {
+        { "1.5", "0.005", '.', "1.5" },
+        { "0.25", "0.005", ',', "0,25" },
+        { "0", "1e-50", '.', "0" },
+        { "4e-48", "1e-50", '.', "4E-48" },
+        { "-2.5e-20", "1e-40", '.', "-2.5E-20" },
+        { "1e-40", "1e-40", '.', "1E-40" },
+        // Fifteen digits at least, as the exact fields show, however coarse the spacing.
+        { "0.123456789012345678", "0.01", '.', "0.123456789012346" },
+        // One digit past the spacing: 31 significant digits at 1e-30.
+        { SeahorseRe, "1e-30", '.', "-0.7436438870371587047521915061148" },
+        { SeahorseRe, "9.99e-31", '.', "-0.74364388703715870475219150611477" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " at " + c.pixel);
+        EXPECT_EQ(viewFieldText(real(c.value), real(c.pixel), c.separator), c.shown);
+    }
+    // 1 + 3e-1000 at 1e-1000: every digit down to the spacing's tenth.
+    EXPECT_EQ(viewFieldText(real("1.0000000000000000000000000000000000000000000000000000003e0") ,
+                  real("1e-55"), '.'),
+        "1.0000000000000000000000000000000000000000000000000000003");
+    const std::string far = viewFieldText(real(("1." + std::string(999, '0') + "3").c_str()), real("1e-1000"), '.');
+    EXPECT_EQ(far, "1." + std::string(999, '0') + "3");
+
+    // Neighbouring cells of views past the doubles read differently, each within a tenth of a
+    // spacing of its point.
+    for (const char *pixel : { "1e-20", "3.7e-51", "1e-300" }) {
+        SCOPED_TRACE(pixel);
+        const deep::DeepView v = view(SeahorseRe, SeahorseIm, pixel);
+        for (long cell : { -400L, -1L, 0L, 399L }) {
+            const deep::Real here = deepEdge(v.re, v.pixel, cell);
+            const deep::Real there = deepEdge(v.re, v.pixel, cell + 1);
+            const std::string a = viewFieldText(here, v.pixel, '.');
+            EXPECT_NE(a, viewFieldText(there, v.pixel, '.'));
+            deep::Real error = real(a.c_str());
+            error -= here;
+            deep::Real tenth = v.pixel;
+            tenth /= 10;
+            EXPECT_LE(compare(error.sign() < 0 ? -error : error, tenth), 0) << a;
+        }
+    }
+}
+
+TEST(DeepExplorer, TheViewFieldsShowTheDeepViewWhileDeepZoomIsOn)
+{
+    Fixture f;
+    const std::string exactTopX = f.rec.field(ViewGroup::This, ViewField::TopX);
+    EXPECT_EQ(exactTopX, formatFloat(f.e.state().thisIteration.TopX, '.'));
+    f.e.setDeep(true);
+    f.e.setLimit(30);
+    f.e.setDeepView(view(SeahorseRe, SeahorseIm, "1e-40"));
+    f.rec.separator = ',';
+    f.e.render();
+    // 40 digits past the point, with the locale's separator: doubles would stop at 17.
+    const std::string topX = f.rec.field(ViewGroup::This, ViewField::TopX);
+    EXPECT_EQ(topX, "-0,74364388703715870475219150611477399996");
+    EXPECT_EQ(f.rec.field(ViewGroup::This, ViewField::BottomY), "0,13182590420531197049313205638513899997");
+    EXPECT_EQ(f.rec.field(ViewGroup::This, ViewField::dx), "1E-40");
+    EXPECT_EQ(f.rec.field(ViewGroup::This, ViewField::dy), "1E-40");
+    // A drag's rectangle shows in the next view's fields in as many digits.
+    f.e.startSelection(MouseButton::Left, 0, 0);
+    f.e.trackPointer(200, 150);
+    f.e.finishSelection(MouseButton::Left, 200, 150);
+    EXPECT_EQ(f.rec.field(ViewGroup::Next, ViewField::dx), "2,5E-41");
+    EXPECT_EQ(f.rec.field(ViewGroup::Next, ViewField::BottomX), "-0,74364388703715870475219150611477400004");
+    // Off: the doubles again, as the exact mode writes them.
+    f.e.setDeep(false);
+    EXPECT_EQ(f.rec.field(ViewGroup::This, ViewField::TopX), formatFloat(f.e.state().thisIteration.TopX, ','));
+    EXPECT_EQ(f.rec.field(ViewGroup::Next, ViewField::dx), formatFloat(2.5e-41, ','));
 }
