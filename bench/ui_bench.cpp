@@ -2,11 +2,16 @@
 // without a window; then wheel notches over the picture, from the event to "Idle" with the new
 // picture painted, on the default view and on the seahorse valley; then recolouring the
 // stored counts of the 800 x 600 picture (what a palette change and a cycling frame cost),
-// and colour cycling on the window's own timer, in frames a second. Run with
-// QT_QPA_PLATFORM=offscreen, or under Xvfb.
+// and colour cycling on the window's own timer, in frames a second; then deep renders with
+// Deep zoom on: how long a Stop takes to end one, during its reference orbit and during its
+// rows, and the longest the window goes without handling its events. Run with
+// QT_QPA_PLATFORM=offscreen, or under Xvfb; "zevok_ui_bench THREADS deep" runs the deep part
+// alone.
 #include "U1.h"
 #include "application.h"
 #include "palette.h"
+
+#include <QProgressBar>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -18,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -87,6 +93,86 @@ double cyclingRate(TForm1 &w, double seconds)
     return moved / w.colourCycle().offsetStep() / elapsed;
 }
 
+struct DeepRun {
+    double ms = 0; // from the click on Iterate, or from the Stop, to the render's end
+    double longestGapMs = 0; // between two pumps, where the window handles its events
+    bool stoppedInReference = false;
+    int barValues = 0; // progress bar positions seen at the pumps
+};
+
+// One deep render of `place` through Go to, as the window runs it; with stopAfterMs > 0 a
+// precise timer clicks Stop that long after the start, and the time runs from the timer's
+// due time (the user's click) to the render's end, the wait for the next pump included.
+DeepRun deepRun(TForm1 &w, const zevok::LocationFields &place, double stopAfterMs)
+{
+    auto *button = w.findChild<QPushButton *>("Button1");
+    auto *bar = w.findChild<QProgressBar *>("ProgressBar1");
+    DeepRun run;
+    QElapsedTimer clock;
+    qint64 lastPump = 0, due = 0;
+    std::vector<int> values;
+    w.setPumpHook([&] {
+        const qint64 now = clock.nsecsElapsed();
+        run.longestGapMs = std::max(run.longestGapMs, (now - lastPump) / 1e6);
+        lastPump = now;
+        if (values.empty() || values.back() != bar->value())
+            values.push_back(bar->value());
+    });
+    QTimer stop;
+    stop.setSingleShot(true);
+    stop.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        run.stoppedInReference
+            = w.readoutText(zevok::Readout::Iterations) == "Reference orbit";
+        button->click();
+    });
+    clock.start();
+    if (stopAfterMs > 0) {
+        due = qint64(stopAfterMs * 1e6);
+        stop.start(int(stopAfterMs));
+    }
+    const std::string why = w.explorer().goTo(place);
+    run.ms = (clock.nsecsElapsed() - due) / 1e6;
+    w.setPumpHook({});
+    if (!why.empty() || (stopAfterMs > 0 && stop.isActive()))
+        std::exit(1); // refused, or over before the Stop: no figure to give
+    run.barValues = int(values.size());
+    return run;
+}
+
+void deepFigures(TForm1 &w, int threads)
+{
+    w.explorer().setDeep(true);
+    QCoreApplication::processEvents();
+    // Near the Feigenbaum point the reference orbit runs its whole limit (about 0.7 s at
+    // 5,000,000); the seahorse valley's is short and its cells take seconds.
+    const zevok::LocationFields feigenbaum { "-1.4011551890920506", "0", "1e-100", "5000000" };
+    const zevok::LocationFields seahorse { "-0.743643887037158704752191506114774",
+        "0.131825904205311970493132056385139", "1e-30", "5000000" };
+    const zevok::LocationFields home { "-0.5", "0", "0.005", "100" };
+    const auto figures = [&](const zevok::LocationFields &place, double stopAfterMs, int runs,
+                             const char *what) {
+        std::vector<double> ms, gaps;
+        int inReference = 0, bar = 0;
+        for (int i = 0; i < runs; ++i) {
+            deepRun(w, home, 0);
+            const DeepRun r = deepRun(w, place, stopAfterMs);
+            ms.push_back(r.ms);
+            gaps.push_back(r.longestGapMs);
+            inReference += r.stoppedInReference;
+            bar = std::max(bar, r.barValues);
+        }
+        std::printf("threads %d, deep, %s: %.1f ms (median of %d, most %.1f), longest between "
+                    "pumps %.1f ms (median), %d of %d stopped in the reference orbit, up to %d "
+                    "progress bar positions\n",
+            threads, what, median(ms), runs, *std::max_element(ms.begin(), ms.end()),
+            median(gaps), inReference, runs, bar);
+    };
+    figures(feigenbaum, 300, 7, "Stop at 300 ms near the Feigenbaum point, limit 5e6");
+    figures(seahorse, 500, 7, "Stop at 500 ms in the seahorse valley at 1e-30, limit 5e6");
+    figures(seahorse, 0, 3, "the seahorse valley at 1e-30, limit 5e6, to its end");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -96,6 +182,10 @@ int main(int argc, char **argv)
     const int runs = 15;
     TForm1 w(TForm1::Options { false });
     w.explorer().setRenderThreads(threads);
+    if (argc > 2 && std::strcmp(argv[2], "deep") == 0) {
+        deepFigures(w, threads);
+        return 0;
+    }
     w.explorer().setLimit(600);
     auto *button = w.findChild<QPushButton *>("Button1");
     auto *status = w.findChild<QLabel *>("StatusPanel1");
@@ -151,5 +241,6 @@ int main(int argc, char **argv)
     std::printf("colour cycling on the window's timer: %.1f frames a second, %.1f smooth "
                 "(3 s each)\n",
         rate, smoothRate);
+    deepFigures(w, threads);
     return 0;
 }

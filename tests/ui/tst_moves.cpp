@@ -17,14 +17,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using zevok::Move;
@@ -123,6 +126,91 @@ private slots:
         QVERIFY(std::abs(((e.deepView().re - start.re) / start.pixel).toDouble()) < 2);
         QCOMPARE(e.viewHistory().size(), std::size_t(1));
         QVERIFY(e.viewHistory().back().deep.has_value());
+    }
+
+    // Wheeling in with the exact arithmetic: once a notch's cells would be the same point the
+    // notch is not made and the status bar points to View > Deep zoom; with it on, the next
+    // notch is made and the view fields carry the digits that tell its cells apart.
+    void wheelingToTheWallPointsToDeepZoom()
+    {
+        auto &e = w->explorer();
+        e.setRenderThreads(0);
+        e.setLimit(20);
+        auto *activity = w->findChild<QLabel *>("StatusPanel1");
+        int made = 0;
+        for (int notch = 0; notch < 80; ++notch) {
+            const TIterationWindow before = view();
+            wheel({ 333, 222 }, { 0, 120 });
+            if (view() == before)
+                break;
+            ++made;
+        }
+        QVERIFY2(made > 40 && made < 60, qPrintable(QString::number(made)));
+        QVERIFY2(activity->text().contains("View > Deep zoom"), qPrintable(activity->text()));
+        const double wall = view().dx;
+        action("DeepZoom1")->trigger();
+        wheel({ 333, 222 }, { 0, 120 });
+        QCOMPARE(e.deepView().pixel.toDouble(), wall / 2);
+        const QString topX = w->findChild<QLineEdit *>("LabeledEdit3")->text();
+        const QString digits = QString(topX).remove('-').remove('.').remove(QRegularExpression("^0+"));
+        QVERIFY2(digits.size() > 17, qPrintable(topX));
+        const auto shown = zevok::deep::Real::parse(topX.toStdString(), 256);
+        QVERIFY(shown);
+        const auto corner = zevok::deepEdge(e.deepView().re, e.deepView().pixel, 400);
+        QVERIFY(std::abs(((*shown - corner) / e.deepView().pixel).toDouble()) < 0.1);
+    }
+
+    // A deep render in the window: the progress bar moves through the reference orbit and
+    // then the rows; a Stop during the reference orbit ends the render and puts back the view,
+    // the picture and the limit that the Go to set.
+    void deepRenderShowsProgressAndStops()
+    {
+        action("DeepZoom1")->trigger();
+        auto &e = w->explorer();
+        e.setRenderThreads(0);
+        auto *bar = w->findChild<QProgressBar *>("ProgressBar1");
+        auto *button = w->findChild<QPushButton *>("Button1");
+        auto *activity = w->findChild<QLabel *>("StatusPanel1");
+        const auto iterations = [&] { return w->readoutText(zevok::Readout::Iterations); };
+        QTest::mouseClick(button, Qt::LeftButton);
+        const zevok::deep::DeepView before = e.deepView();
+        const zevok::Bitmap picture = e.state().Image1;
+        const std::size_t entries = e.viewHistory().size();
+        // Near the Feigenbaum point the reference orbit neither escapes nor repeats: it runs
+        // the whole limit, long enough to be stopped.
+        QList<int> reference;
+        w->setPumpHook([&] {
+            if (iterations() != "Reference orbit")
+                return;
+            reference << bar->value();
+            if (reference.size() == 5)
+                button->click();
+        });
+        QCOMPARE(e.goTo(zevok::LocationFields { "-1.4011551890920506", "0", "1e-100", "2000000" }), "");
+        w->setPumpHook({});
+        QCOMPARE(reference.size(), 5);
+        QVERIFY(std::is_sorted(reference.begin(), reference.end()));
+        QVERIFY2(reference.back() > reference.front(), qPrintable(QString::number(reference.back())));
+        QVERIFY(zevok::sameDeepView(e.deepView(), before));
+        QVERIFY(e.state().Image1 == picture);
+        QCOMPARE(e.limitInForce(), 99);
+        QCOMPARE(e.viewHistory().size(), entries);
+        QCOMPARE(activity->text(), QString("Idle"));
+        QCOMPARE(button->text(), QString("&Iterate"));
+        // The rows: the bar rises row by row to the end.
+        QList<int> rows;
+        w->setPumpHook([&] {
+            if (iterations() != "Reference orbit")
+                rows << bar->value();
+        });
+        QCOMPARE(e.goTo(zevok::LocationFields { "-0.743643887037158704752191506114774",
+                            "0.131825904205311970493132056385139", "1e-30", "3000" }),
+            "");
+        w->setPumpHook({});
+        QVERIFY(rows.size() > 100);
+        QVERIFY(std::is_sorted(rows.begin(), rows.end()));
+        QVERIFY2(rows.front() < 10 && rows.back() > 90, qPrintable(QString::number(rows.back())));
+        QCOMPARE(e.viewHistory().size(), entries + 1);
     }
 
     // The status bar's last panel: the tagline in the exact mode, through a render too; with
