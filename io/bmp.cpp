@@ -129,7 +129,7 @@ FilePieces bmpPieces(BandedRows &rows)
 
 std::string encodeBmp(const Bitmap &b)
 {
-    BitmapRows rows(b);
+    BitmapRows rows(b, 1); // as saveBmp
     const FilePieces next = bmpPieces(rows);
     std::string s;
     s.reserve(HeaderSize + rowBytes(b) * std::size_t(b.height()));
@@ -140,7 +140,9 @@ std::string encodeBmp(const Bitmap &b)
 
 void saveBmp(const Bitmap &b, const std::string &path)
 {
-    BitmapRows rows(b);
+    // A picture already in memory is copied out in less time than the threads of a pipeline
+    // take to start: one thread.
+    BitmapRows rows(b, 1);
     writeFileOrThrow(path, bmpPieces(rows));
 }
 
