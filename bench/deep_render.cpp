@@ -1,7 +1,7 @@
 // Renders one deep view's grid and tells how long each stage took: the driver of
 // bench/deep-versus-fractalshades. Writes the counts, rows from the top, as int32 when asked.
 // usage: zevok_deep_bench RE IM PIXEL WxH MAXITERATION [--z4] [--threads N] [--counts FILE]
-//        [--no-bla] [--no-rebase] [--judge N [--judge-below COUNT]]
+//        [--no-bla] [--no-vectors] [--no-rebase] [--judge N [--judge-below COUNT]]
 // --judge checks N cells spread over the grid (those the judge decides, with counts below COUNT,
 // 10^6 by default) against the MPFR one-point loop of the tests.
 #include "deep/rows.h"
@@ -47,6 +47,8 @@ int main(int argc, char **argv)
             countsPath = argv[++i];
         else if (!std::strcmp(argv[i], "--no-bla"))
             DeepRowSource::disableBlaForTests(true);
+        else if (!std::strcmp(argv[i], "--no-vectors"))
+            DeepRowSource::disableVectorsForTests(true);
         else if (!std::strcmp(argv[i], "--no-rebase"))
             DeepRowSource::disableRebasingForTests(true);
         else if (!std::strcmp(argv[i], "--judge") && i + 1 < argc)

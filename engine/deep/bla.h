@@ -65,6 +65,8 @@ public:
             }
             levels[0].push_back(square(acc));
         }
+        for (const Bla<T> &b : levels[0])
+            largestR2 = std::max(largestR2, b.r2);
         while (levels.back().size() >= 2) {
             const std::vector<Bla<T>> &low = levels.back();
             std::vector<Bla<T>> high;
@@ -106,6 +108,8 @@ public:
     std::int64_t wholeStop() const { return wholeEnd; }
 
     int levelCount() const { return int(levels.size()); }
+    // The largest r2 of the first level: no approximation holds for a larger |dz|^2.
+    T largestRadius2() const { return largestR2; }
     const std::vector<Bla<T>> &level(int q) const { return levels[std::size_t(q)]; }
     std::size_t bytes() const
     {
@@ -145,6 +149,7 @@ private:
     std::vector<std::vector<Bla<T>>> levels;
     Bla<T> whole {};
     std::int64_t wholeEnd = 0;
+    T largestR2 = 0;
 };
 
 } // namespace zevok::deep

@@ -1,5 +1,6 @@
 #include "rows.h"
 
+#include "lanes.h"
 #include "perturb.h"
 #include "row_source.h"
 #include "worker_pool.h"
@@ -14,6 +15,7 @@ namespace zevok::deep {
 namespace {
     std::atomic<bool> rebasingOff { false };
     std::atomic<bool> blaOff { false };
+    std::atomic<bool> vectorsOff { false };
 
     using Clock = std::chrono::steady_clock;
     constexpr auto PumpEvery = std::chrono::milliseconds(10);
@@ -26,6 +28,7 @@ namespace {
 
 void DeepRowSource::disableRebasingForTests(bool off) { rebasingOff.store(off); }
 void DeepRowSource::disableBlaForTests(bool off) { blaOff.store(off); }
+void DeepRowSource::disableVectorsForTests(bool off) { vectorsOff.store(off); }
 
 struct DeepRowSource::Impl {
     DeepRequest request;
@@ -33,6 +36,7 @@ struct DeepRowSource::Impl {
     int columns, rows;
     bool wantZ;
     bool wide; // long double deltas
+    bool vectors; // the AVX2 lanes where the processor has them
     CellContext cell;
     std::unique_ptr<BlaTable<double>> blaNarrow;
     std::unique_ptr<BlaTable<long double>> blaWide;
@@ -54,9 +58,10 @@ struct DeepRowSource::Impl {
     {
         const int j = topDown ? k : rows - 1 - k;
         const T ci = T(dcIm[std::size_t(j)]);
-        if constexpr (std::is_same_v<T, double>)
-            perturbedRow<Power, T>(cell, dcReNarrow.data(), ci, columns, out, z);
-        else
+        if constexpr (std::is_same_v<T, double>) {
+            if (!vectors || !vectorRow(Power, cell, dcReNarrow.data(), ci, columns, out, z))
+                perturbedRow<Power, T>(cell, dcReNarrow.data(), ci, columns, out, z);
+        } else
             perturbedRow<Power, T>(cell, dcRe.data(), ci, columns, out, z);
     }
 
@@ -122,6 +127,7 @@ DeepRowSource::DeepRowSource(
     s.rows = height + 1;
     s.wantZ = escapeZ;
     s.wide = needsLongDouble(v.pixel);
+    s.vectors = !vectorsOff.load();
     s.cell.Z = orbit->data();
     s.cell.length = orbit->length();
     s.cell.maxIteration = request.maxIteration;

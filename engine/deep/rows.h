@@ -57,6 +57,8 @@ public:
     static void disableRebasingForTests(bool off);
     // Test hook: no BLA table, every step a plain perturbation step.
     static void disableBlaForTests(bool off);
+    // Test hook: the scalar kernel only, never the AVX2 lanes.
+    static void disableVectorsForTests(bool off);
 
 private:
     struct Impl;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace zevok::deep;
@@ -182,6 +183,68 @@ TEST(DeepBla, GivesThePlainPerturbationsCounts)
                 }
         EXPECT_EQ(decidedDiffer, 0) << c.re << " " << c.pixel;
         EXPECT_LE(differ, 2) << c.re << " " << c.pixel;
+    }
+}
+
+// The AVX2 lanes against the scalar kernel, every cell bit for bit: counts and z at escape,
+// on views that take each unusual move (rebases, BLA runs, the reference's end, the limit,
+// inside cells) and on rows narrower than the lanes.
+TEST(DeepLanes, GiveTheScalarKernelsCountsAndEscapeValues)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2: the scalar kernel is the only one";
+    struct Case {
+        int functionIndex;
+        const char *re, *im, *pixel;
+        int maxIteration, width, height;
+    };
+    const Case cases[] = {
+        { 0, "-0.743643887037151", "0.131825904205330", "1e-15", 20000, 96, 72 },
+        { 0, "0", "1", "1e-100", 3000, 64, 48 },
+        { 0, "-0.75", "0.01", "1e-3", 400, 40, 30 },
+        { 0, "-0.75", "0.01", "1e-3", 400, 4, 3 },
+        { 1, "-1.259921049894873164767210607278228350570251464701507980081975112155299676513959",
+            "0", "1e-60", 2000, 64, 48 },
+        { 1, "0.3", "0.55", "2e-4", 1000, 50, 40 },
+    };
+    struct Grid {
+        std::vector<std::int32_t> counts;
+        std::vector<double> z;
+    };
+    const auto render = [](const DeepRequest &r) {
+        DeepRowSource source(r, true, {}, true);
+        Grid g;
+        for (int k = 0; k < source.rows(); ++k) {
+            const std::int32_t *row = source.row(k);
+            g.counts.insert(g.counts.end(), row, row + source.columns());
+            g.z.insert(g.z.end(), source.escapeValues(),
+                source.escapeValues() + 2 * source.columns());
+        }
+        return g;
+    };
+    for (const Case &c : cases) {
+        DeepRequest r;
+        r.functionIndex = c.functionIndex;
+        r.view = DeepView::parse(c.re, c.im, c.pixel).value();
+        r.width = c.width;
+        r.height = c.height;
+        r.maxIteration = c.maxIteration;
+        r.threads = 4;
+        const Grid lanes = render(r);
+        DeepRowSource::disableVectorsForTests(true);
+        const Grid scalar = render(r);
+        DeepRowSource::disableVectorsForTests(false);
+        ASSERT_EQ(lanes.counts.size(), scalar.counts.size());
+        int differ = 0, inside = 0;
+        for (std::size_t i = 0; i < lanes.counts.size(); ++i) {
+            differ += lanes.counts[i] != scalar.counts[i]
+                || std::memcmp(&lanes.z[2 * i], &scalar.z[2 * i], 2 * sizeof(double)) != 0;
+            inside += scalar.counts[i] > c.maxIteration;
+        }
+        EXPECT_EQ(differ, 0) << c.re << " " << c.pixel << " " << c.width;
+        if (c.width == 40) {
+            EXPECT_GT(inside, 0); // the limit's move is taken
+        }
     }
 }
 
