@@ -303,7 +303,10 @@ void TForm1::setViewField(zevok::ViewGroup group, zevok::ViewField field, const 
         { ui->LabeledEdit9, ui->LabeledEdit10, ui->LabeledEdit11, ui->LabeledEdit12,
             ui->LabeledEdit13, ui->LabeledEdit14 },
     };
-    edits[int(group)][int(field)]->setText(QString::fromStdString(text));
+    LabeledEdit *edit = edits[int(group)][int(field)];
+    edit->setText(QString::fromStdString(text));
+    // A deep view's digits do not fit the designed width; the whole text is a tooltip away.
+    edit->setToolTip(ui->DeepZoom1->isChecked() ? edit->text() : QString());
 }
 
 void TForm1::throttle()

@@ -9,6 +9,7 @@
 #include "U1.h"
 #include "U3.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,11 @@ int showWindows(int argc, char **argv)
             for (QLineEdit *e : window->findChildren<QLineEdit *>())
                 if (e->isReadOnly() && e->window() == window)
                     std::printf("%s\t%s\n", qPrintable(e->accessibleName()), qPrintable(e->text()));
+        // View > Go to, whose fields are for typing in.
+        w.findChild<QAction *>("GoTo1")->trigger();
+        if (QWidget *goTo = w.findChild<QWidget *>("GoToDialog"))
+            for (QLineEdit *e : goTo->findChildren<QLineEdit *>())
+                std::printf("edit:%s\t%s\n", qPrintable(e->accessibleName()), qPrintable(e->text()));
         std::printf("end\n");
         std::fflush(stdout);
     });
@@ -153,7 +159,7 @@ int main(int argc, char **argv)
     }
     ::close(fromWindows[1]);
     FILE *in = ::fdopen(fromWindows[0], "r");
-    std::multiset<std::pair<std::string, std::string>> expected;
+    std::multiset<std::pair<std::string, std::string>> expected, editable;
     char line[4096];
     while (std::fgets(line, sizeof line, in)) {
         std::string l(line);
@@ -161,8 +167,12 @@ int main(int argc, char **argv)
             l.pop_back();
         if (l == "end")
             break;
+        const bool edit = l.rfind("edit:", 0) == 0;
+        if (edit)
+            l.erase(0, 5);
         const std::size_t tab = l.find('\t');
-        expected.insert({ l.substr(0, tab), tab == std::string::npos ? "" : l.substr(tab + 1) });
+        (edit ? editable : expected)
+            .insert({ l.substr(0, tab), tab == std::string::npos ? "" : l.substr(tab + 1) });
     }
     int failures = 0;
     AtspiAccessible *app = expected.empty() ? nullptr : findApplication(windows);
@@ -178,7 +188,10 @@ int main(int argc, char **argv)
             int texts = 0;
             for (const Node &n : nodes)
                 texts += n.hasText && n.readOnly;
-            if (texts >= int(expected.size()))
+            int edits = 0;
+            for (const Node &n : nodes)
+                edits += n.hasText && n.editable;
+            if (texts >= int(expected.size()) && edits >= int(editable.size()))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -195,6 +208,27 @@ int main(int argc, char **argv)
                 ++failures;
             }
         }
+        // Go to's fields: named, editable, holding the view's place; the spacing field tells
+        // that it takes a zoom factor too.
+        std::multiset<std::pair<std::string, std::string>> typed;
+        for (const Node &n : nodes)
+            if (n.hasText && n.editable && !n.readOnly)
+                typed.insert({ n.name, n.text });
+        if (editable.size() != 4) {
+            std::printf("FAIL the Go to dialog has %zu fields, not 4\n", editable.size());
+            ++failures;
+        }
+        for (const auto &want : editable) {
+            const bool ok = typed.count(want) >= editable.count(want);
+            std::printf("%s %s is editable and reads \"%s\"\n", ok ? "ok  " : "FAIL",
+                want.first.c_str(), want.second.c_str());
+            failures += !ok;
+        }
+        bool zoomTold = false;
+        for (const Node &n : nodes)
+            zoomTold |= n.name == "Pixel spacing or zoom" && n.description.find("zoom factor") != std::string::npos;
+        std::printf("%s the spacing field's description tells of the zoom factor\n", zoomTold ? "ok  " : "FAIL");
+        failures += !zoomTold;
         bool labelled = false;
         for (const Node &n : nodes)
             if (n.role == ATSPI_ROLE_COMBO_BOX)

@@ -147,6 +147,7 @@ private slots:
         }
         QVERIFY2(made > 40 && made < 60, qPrintable(QString::number(made)));
         QVERIFY2(activity->text().contains("View > Deep zoom"), qPrintable(activity->text()));
+        QVERIFY(w->findChild<QLineEdit *>("LabeledEdit3")->toolTip().isEmpty());
         const double wall = view().dx;
         action("DeepZoom1")->trigger();
         wheel({ 333, 222 }, { 0, 120 });
@@ -154,6 +155,7 @@ private slots:
         const QString topX = w->findChild<QLineEdit *>("LabeledEdit3")->text();
         const QString digits = QString(topX).remove('-').remove('.').remove(QRegularExpression("^0+"));
         QVERIFY2(digits.size() > 17, qPrintable(topX));
+        QCOMPARE(w->findChild<QLineEdit *>("LabeledEdit3")->toolTip(), topX);
         const auto shown = zevok::deep::Real::parse(topX.toStdString(), 256);
         QVERIFY(shown);
         const auto corner = zevok::deepEdge(e.deepView().re, e.deepView().pixel, 400);
