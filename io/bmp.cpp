@@ -69,19 +69,21 @@ void bmpFileRow(const std::uint32_t *pixels, int width, char *out)
 {
     // The pixel words are already B, G, R, X in memory on this little-endian machine.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    const std::size_t n = std::size_t(width) * 4;
-    std::memcpy(out, pixels, n);
     // The fourth byte carries no colour and is written 0: with 0xFF there (as the picture
     // holds it for the screen) image tools read the file as one with an alpha channel.
-    for (std::size_t x = 3; x < n; x += 4)
-        out[x] = 0;
+    // Word by word, which the compiler makes a vector loop.
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = pixels[x] & 0x00FFFFFFu;
+        std::memcpy(out + std::size_t(x) * 4, &p, 4);
+    }
 }
 
 namespace {
     class BmpWriter {
     public:
-        explicit BmpWriter(BandedRows &rows)
+        BmpWriter(BandedRows &rows, int ringSlots)
             : rows(rows)
+            , ringSlots(ringSlots)
         {
         }
         ~BmpWriter() { rows.cancel(); } // the workers write into this writer's bands
@@ -94,6 +96,7 @@ namespace {
                 BandOptions o;
                 // Bands of about 64 KB.
                 o.bandRows = std::max(1, 65536 / (4 * rows.width()));
+                o.ringSlots = ringSlots;
                 o.prepare = [this](int ring) { bands.assign(std::size_t(ring), {}); };
                 o.finish = [this](const PictureBand &band, int slot) {
                     std::string &s = bands[std::size_t(slot)];
@@ -115,22 +118,23 @@ namespace {
 
     private:
         BandedRows &rows;
+        int ringSlots;
         bool started = false;
         std::string head;
         std::vector<std::string> bands; // by slot
     };
 } // namespace
 
-FilePieces bmpPieces(BandedRows &rows)
+FilePieces bmpPieces(BandedRows &rows, int ringSlots)
 {
-    auto writer = std::make_shared<BmpWriter>(rows);
+    auto writer = std::make_shared<BmpWriter>(rows, ringSlots);
     return [writer] { return writer->next(); };
 }
 
 std::string encodeBmp(const Bitmap &b)
 {
     BitmapRows rows(b, 1); // as saveBmp
-    const FilePieces next = bmpPieces(rows);
+    const FilePieces next = bmpPieces(rows, 2);
     std::string s;
     s.reserve(HeaderSize + rowBytes(b) * std::size_t(b.height()));
     for (std::string_view piece = next(); !piece.empty(); piece = next())
@@ -141,9 +145,10 @@ std::string encodeBmp(const Bitmap &b)
 void saveBmp(const Bitmap &b, const std::string &path)
 {
     // A picture already in memory is copied out in less time than the threads of a pipeline
-    // take to start: one thread.
+    // take to start: one thread, and two bands' buffers taken in turn, which stay in the cache
+    // where a buffer a band would be 1.9 MB of fresh pages at 800 x 600.
     BitmapRows rows(b, 1);
-    writeFileOrThrow(path, bmpPieces(rows));
+    writeFileOrThrow(path, bmpPieces(rows, 2));
 }
 
 } // namespace zevok

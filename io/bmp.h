@@ -29,8 +29,8 @@ struct BmpSize {
 std::optional<BmpSize> bmpHeaderSize(std::string_view header);
 
 // The pieces of a BMP of the rows, given bottom up: the one BMP writer. The rows take their
-// file form in bands on the rows' threads.
-FilePieces bmpPieces(BandedRows &rows);
+// file form in bands on the rows' threads, in a ring of ringSlots bands (0: as many as pay).
+FilePieces bmpPieces(BandedRows &rows, int ringSlots = 0);
 
 // Writes the BMP all or nothing; PlatformError on failure.
 void saveBmp(const Bitmap &bitmap, const std::string &path);

@@ -95,18 +95,28 @@ TEST(AtomicFile, FailuresLeaveTheOldFile)
 
 // The file is written a few rows at a time: its bytes are those of the whole encoding for
 // heights below, at and beyond a multiple of the rows written at once.
+// Saved and encoded, the file is the header and every row bottom up, each pixel blue, green,
+// red and 0: also where the rows go in many bands through a ring of few (800 wide).
 TEST(Bmp, SavedPieceByPieceAsEncodedWhole)
 {
     TempDir d;
-    for (int height : { 1, 15, 16, 17, 37, 600 }) {
-        SCOPED_TRACE(height);
-        Bitmap b(7, height);
+    for (auto [width, height] : { std::pair { 7, 1 }, { 7, 15 }, { 7, 16 }, { 7, 17 }, { 7, 37 },
+             { 7, 600 }, { 800, 600 }, { 800, 41 }, { 3000, 5 } }) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Bitmap b(width, height);
+        std::string expected = bmpHeader(width, height);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < 7; ++x)
-                b.setPixel(x, y, rgbColor(x * 30, y & 0xFF, (x + y) & 0xFF));
+            for (int x = 0; x < width; ++x)
+                b.setPixel(x, y, rgbColor(x * 30 & 0xFF, y & 0xFF, (x + 7 * y) & 0xFF));
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x) {
+                const TColor c = b.pixel(x, y);
+                expected += { char(blueOf(c)), char(greenOf(c)), char(redOf(c)), '\0' };
+            }
         const std::string target = (d.path / "p.bmp").string();
         saveBmp(b, target);
-        EXPECT_EQ(readFileBounded(target).data, encodeBmp(b));
+        EXPECT_TRUE(readFileBounded(target, expected.size() + 1).data == expected);
+        EXPECT_TRUE(encodeBmp(b) == expected);
     }
 }
 
