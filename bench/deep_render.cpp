@@ -2,8 +2,10 @@
 // bench/deep-versus-fractalshades. Writes the counts, rows from the top, as int32 when asked.
 // usage: zevok_deep_bench RE IM PIXEL WxH MAXITERATION [--z4] [--threads N] [--counts FILE]
 //        [--no-bla] [--no-vectors] [--no-rebase] [--judge N [--judge-below COUNT]]
+//        [--stop-after MS]
 // --judge checks N cells spread over the grid (those the judge decides, with counts below COUNT,
-// 10^6 by default) against the MPFR one-point loop of the tests.
+// 10^6 by default) against the MPFR one-point loop of the tests. --stop-after presses Stop
+// MS ms after the start and tells how long the render then takes to end.
 #include "deep/rows.h"
 #include "deep_judge.h"
 
@@ -16,6 +18,40 @@
 #include <vector>
 
 using namespace zevok::deep;
+
+// A Stop STOP ms after the start, as the window's pump would report it: how long from then
+// the render takes to end (the pump comes at least every 10 ms; the workers must notice).
+static int stopFigure(const DeepRequest &r, double stopMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    const auto due = t0 + std::chrono::microseconds(long(stopMs * 1000));
+    DeepHooks hooks;
+    hooks.pump = [&] { return Clock::now() < due; };
+    const char *stage = "the rows";
+    try {
+        DeepRowSource source(r, true, hooks);
+        if (Clock::now() >= due)
+            stage = "the BLA table";
+        for (int k = 0; k < source.rows(); ++k)
+            if (!source.row(k))
+                break;
+    } catch (const DeepStopped &) {
+        stage = "the reference orbit";
+    } catch (const DeepError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const auto end = Clock::now();
+    if (end < due) {
+        std::printf("the render ended before the Stop (%.1f ms)\n",
+            std::chrono::duration<double, std::milli>(end - t0).count());
+        return 1;
+    }
+    std::printf("Stop at %.0f ms, in %s: ended %.1f ms later\n", stopMs, stage,
+        std::chrono::duration<double, std::milli>(end - due).count());
+    return 0;
+}
 
 int main(int argc, char **argv)
 {
@@ -38,6 +74,7 @@ int main(int argc, char **argv)
     const char *countsPath = nullptr;
     int judgeCells = 0;
     long judgeBelow = 1000000;
+    double stopAfterMs = 0;
     for (int i = 6; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--z4"))
             r.functionIndex = 1;
@@ -55,7 +92,11 @@ int main(int argc, char **argv)
             judgeCells = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--judge-below") && i + 1 < argc)
             judgeBelow = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--stop-after") && i + 1 < argc)
+            stopAfterMs = std::atof(argv[++i]);
     }
+    if (stopAfterMs > 0)
+        return stopFigure(r, stopAfterMs);
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     try {

@@ -125,13 +125,12 @@ namespace {
             return c.dzr * c.dzr + c.dzi * c.dzi < blaBase[5 * (m >> 3) + 4];
         };
         // A lane's moves through the scalar kernel, as long as they are unusual (a run of
-        // approximations, mostly); false when the render was stopped.
+        // approximations, mostly).
         const auto scalarMoves = [&](int l) {
             CellState<double> c { s.dzr[l], s.dzi[l], s.cr[l], s.ci[l], s.n[l],
-                std::int32_t(s.j[l]), 1, s.column[l] };
+                std::int32_t(s.j[l]), s.column[l] };
             bool done;
             do {
-                c.polled = 1; // the lanes poll for Stop
                 done = advanceCell<Power, double>(
                     shared, c, escapeZ ? escapeZ + 2 * c.column : nullptr);
             } while (!done && unusualNext(c));
@@ -140,12 +139,9 @@ namespace {
             s.n[l] = c.n;
             s.j[l] = c.j;
             if (!done)
-                return true;
+                return;
             out[c.column] = c.j;
-            if (c.j < 0)
-                return false;
             alive -= !refill(s, l, next, columns, dcr, dci);
-            return true;
         };
 
         while (alive > 0) {
@@ -182,8 +178,8 @@ namespace {
             if (unusual) {
                 store(r, s);
                 for (int l = 0; l < Lanes; ++l)
-                    if ((unusual >> l & 1) && !scalarMoves(l))
-                        return;
+                    if (unusual >> l & 1)
+                        scalarMoves(l);
                 // Every lane's next move is now a plain step.
                 load(r, s, Z);
             }
@@ -267,7 +263,7 @@ namespace {
                 }
                 load(r, s, Z);
             }
-            if ((++polled & 0xFFFF) == 0 && k.stop && k.stop->load(std::memory_order_relaxed))
+            if (stopAsked(k, polled))
                 return;
         }
     }

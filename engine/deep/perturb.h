@@ -16,7 +16,7 @@ struct CellContext {
     std::int64_t length; // Z_0 .. Z_(length - 1)
     std::int32_t maxIteration;
     bool rebase = true; // off only in tests, to show the glitch it prevents
-    const std::atomic<bool> *stop = nullptr; // checked every 2^20 steps
+    const std::atomic<bool> *stop = nullptr; // checked every few thousand moves of a row
     const void *bla = nullptr; // a BlaTable<T> of the cell's T, or none
 };
 
@@ -25,7 +25,6 @@ template <class T> struct CellState {
     T dzr, dzi, dcr, dci;
     std::int64_t n; // the reference's step
     std::int32_t j; // the steps done
-    std::uint32_t polled;
     int column;
 };
 
@@ -51,7 +50,7 @@ template <class T> struct CellShared {
 };
 
 // One move of a cell: an approximation that skips steps where one is valid, else one step.
-// True when the cell's count is known: c.j, or -1 when stopped.
+// True when the cell's count is known: c.j.
 template <int Power, class T>
 inline bool advanceCell(const CellShared<T> &s, CellState<T> &c, double *escapeZ)
 {
@@ -137,16 +136,19 @@ inline bool advanceCell(const CellShared<T> &s, CellState<T> &c, double *escapeZ
         c.dzi = wi;
         c.n = 0;
     }
-    if ((++c.polled & 0xFFFFF) == 0 && s.k.stop && s.k.stop->load(std::memory_order_relaxed)) {
-        c.j = -1;
-        return true;
-    }
     return false;
 }
 
 template <class T> inline void startCell(CellState<T> &c, T dcr, T dci, int column)
 {
-    c = { 0, 0, dcr, dci, 0, 0, 0, column };
+    c = { 0, 0, dcr, dci, 0, 0, column };
+}
+
+// Whether Stop was pressed, looked at once in 2^14 calls: a few milliseconds of moves at most,
+// however long a single cell takes.
+inline bool stopAsked(const CellContext &k, std::uint32_t &polled)
+{
+    return (++polled & 0x3FFF) == 0 && k.stop && k.stop->load(std::memory_order_relaxed);
 }
 
 // The count of the cell C + dc, where C is the reference's point: z = Z_n + dz, iterated as
@@ -164,13 +166,16 @@ inline std::int32_t perturbedCount(
     const CellShared<T> s(k);
     CellState<T> c;
     startCell(c, dcr, dci, 0);
-    while (!advanceCell<Power, T>(s, c, escapeZ)) { }
+    std::uint32_t polled = 0;
+    while (!advanceCell<Power, T>(s, c, escapeZ))
+        if (stopAsked(k, polled))
+            return -1;
     return c.j;
 }
 
 // The counts of a row of cells (dc = (dcr[i], dci)), each as perturbedCount gives it. Four
 // cells advance in turn: one cell's steps are a chain each waiting for the last, and the
-// others' fill the gaps. Ends early (with -1 counts) when stopped.
+// others' fill the gaps. Ends early, the row unfinished, when stopped.
 template <int Power, class T>
 inline void perturbedRow(const CellContext &k, const T *dcr, T dci, int columns,
     std::int32_t *out, double *escapeZ)
@@ -188,7 +193,10 @@ inline void perturbedRow(const CellContext &k, const T *dcr, T dci, int columns,
             ++alive;
         }
     }
+    std::uint32_t polled = 0;
     while (alive > 0) {
+        if (stopAsked(k, polled))
+            return;
         for (int l = 0; l < Lanes; ++l) {
             if (!live[l])
                 continue;
@@ -196,8 +204,6 @@ inline void perturbedRow(const CellContext &k, const T *dcr, T dci, int columns,
             if (!advanceCell<Power, T>(s, c, escapeZ ? escapeZ + 2 * c.column : nullptr))
                 continue;
             out[c.column] = c.j;
-            if (c.j < 0)
-                return;
             if (next < columns) {
                 startCell(c, dcr[next], dci, next);
                 ++next;
