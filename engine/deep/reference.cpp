@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -39,19 +40,19 @@ std::uint64_t ReferenceOrbit::memoryLimit()
 ReferenceOrbit::ReferenceOrbit(int power, const Real &re, const Real &im, const Real &pixel,
     const Real &radius, int maxIteration, const std::function<bool(double)> &pump)
 {
+    // Whether the orbit comes back to 0 (and is stored for one period) or escapes is known
+    // only once it does: so the steps that fit are reserved, and an orbit that outgrows them
+    // is refused then (run), never ended by the system running out of memory.
     const std::uint64_t most = std::uint64_t(maxIteration) + 2;
-    const std::uint64_t need = most * BytesPerStep;
     const std::uint64_t half = memoryLimit() / 2;
-    if (need > half)
-        throw DeepError("the reference orbit of up to " + std::to_string(most) + " steps needs "
-            + std::to_string(need >> 20) + " MB, more than half of the memory this program may use ("
-            + std::to_string(half >> 20) + " MB): lower the limit");
-    // Address space for the longest orbit; only the pages written become memory.
-    mapped = std::size_t(need);
+    capacity = std::int64_t(std::min<std::uint64_t>(most, half / BudgetPerStep));
+    budgetMb = half >> 20;
+    // Address space for that; only the pages written become memory.
+    mapped = std::max<std::size_t>(std::size_t(capacity), 1) * BytesPerStep;
     void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
         -1, 0);
     if (p == MAP_FAILED)
-        throw DeepError("no address space for a reference orbit of " + std::to_string(most)
+        throw DeepError("no address space for a reference orbit of " + std::to_string(capacity)
             + " steps");
     z = static_cast<Complex *>(p);
 
@@ -133,6 +134,11 @@ std::int64_t ReferenceOrbit::run(int power, Stepper &o, const Real &re, const Re
     escapes = returns = false;
     std::int64_t k = 0;
     while (k < last) {
+        if (k + 1 >= capacity)
+            throw DeepError("the reference orbit needs more than " + std::to_string(capacity)
+                + " steps, " + std::to_string((std::uint64_t(capacity) * BudgetPerStep) >> 20)
+                + " MB with its BLA table, more than half of the memory this program may use ("
+                + std::to_string(budgetMb) + " MB): lower the limit");
         der = nextDerivative(power, { z[k].re, z[k].im }, der);
         o.step(power, re, im);
         ++k;

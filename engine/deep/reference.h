@@ -38,10 +38,14 @@ struct Complex {
 class ReferenceOrbit {
 public:
     static constexpr std::size_t BytesPerStep = sizeof(Complex);
+    // What a stored step may cost with its BLA table (20 B a step at most, in long double).
+    static constexpr std::size_t BudgetPerStep = BytesPerStep + 20;
 
-    // Refuses (DeepError) before any work when the longest orbit the limit allows would not fit
-    // in half the memory this process may use. pump is called on this thread at least every
-    // ~10 ms with the share of the limit's steps done; returning false stops (DeepStopped).
+    // Refuses (DeepError) an orbit whose stored steps would not fit in half the memory this
+    // process may use, as soon as it outgrows that: a periodic or escaping orbit of any limit
+    // is kept, since it stores only its period or its steps to the escape. pump is called on
+    // this thread at least every ~10 ms with the share of the limit's steps done; returning
+    // false stops (DeepStopped).
     ReferenceOrbit(int power, const Real &re, const Real &im, const Real &pixel,
         const Real &radius, int maxIteration, const std::function<bool(double done)> &pump);
     ~ReferenceOrbit();
@@ -90,6 +94,8 @@ private:
     Real refRe, refIm;
     Complex *z = nullptr;
     std::size_t mapped = 0;
+    std::int64_t capacity = 0; // the steps that may be stored
+    std::uint64_t budgetMb = 0;
     std::int64_t n = 0;
     bool escapes = false;
     bool returns = false;

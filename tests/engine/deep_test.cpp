@@ -248,27 +248,38 @@ TEST(DeepLanes, GiveTheScalarKernelsCountsAndEscapeValues)
     }
 }
 
-TEST(DeepReference, IsRefusedBeforeAnyWorkWhenItWouldNotFit)
+// Memory: an orbit is refused when what it stores would outgrow half the memory, not for the
+// limit alone: one that comes back to 0 (stored for one period) or escapes is kept at a limit
+// whose longest orbit would not fit.
+TEST(DeepReference, IsRefusedWhenWhatItStoresWouldNotFit)
 {
-    DeepRequest r;
-    r.view = DeepView::parse("-0.75", "0.1", "1e-30").value();
-    r.width = r.height = 4;
-    r.maxIteration = 100000000; // 1.6 GB of orbit at most
-    ReferenceOrbit::setMemoryLimitForTests(std::uint64_t(2) << 30);
-    int pumps = 0;
-    DeepHooks hooks;
-    hooks.pump = [&pumps] { return ++pumps, true; };
-    try {
-        DeepRowSource source(r, true, hooks);
-        ADD_FAILURE() << "not refused";
-    } catch (const DeepError &e) {
-        EXPECT_NE(std::string(e.what()).find("more than half of the memory"), std::string::npos)
-            << e.what();
+    ReferenceOrbit::setMemoryLimitForTests(std::uint64_t(16) << 20);
+    struct Case {
+        const char *re, *im;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "0.25", "0", false }, // the cusp: the orbit neither escapes nor comes back to 0
+        { "-0.743643887037151", "0.131825904205330", true }, // a nucleus in the view
+        { "-0.75", "0.1", true }, // escapes
+    };
+    for (const Case &c : cases) {
+        DeepRequest r;
+        r.view = DeepView::parse(c.re, c.im, "1e-30").value();
+        r.width = r.height = 4;
+        r.maxIteration = 1000000000; // 16 GB of orbit at most, against a budget of 8 MB
+        try {
+            DeepRowSource source(r, true);
+            EXPECT_TRUE(c.kept) << c.re << ": not refused";
+            EXPECT_LT(source.reference().length(), 10000) << c.re;
+            EXPECT_NE(source.row(0), nullptr);
+        } catch (const DeepError &e) {
+            EXPECT_FALSE(c.kept) << c.re << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("more than half of the memory"), std::string::npos)
+                << e.what();
+        }
     }
     ReferenceOrbit::setMemoryLimitForTests(0);
-    EXPECT_EQ(pumps, 0);
-    r.maxIteration = 10000000;
-    EXPECT_NO_THROW(DeepRowSource(r, true).row(0));
 }
 
 // Stop: the reference orbit and the wait for rows pump, and a pump that says stop ends them.
