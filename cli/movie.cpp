@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -88,6 +91,27 @@ void makeFolderOf(const std::string &path)
     }
 }
 
+// A frame of the run: made ready, then begun (its rows render), then written.
+struct Frame {
+    std::size_t at = 0; // in the run's frames
+    std::string name;
+    TIterationWindow view;
+    std::chrono::steady_clock::time_point began; // its rows began to render
+    std::string text; // its fractal file, until it begins
+    PictureRequest request;
+    std::unique_ptr<PictureRows> rows;
+    std::optional<ScriptFiles::BegunPicture> begun; // after the rows: it goes first
+    std::exception_ptr fault; // preparing or beginning it failed
+};
+
+// ZEVOK_FRAME_OVERLAP=0 renders each frame only once the one before is written: the frames are
+// the same bytes either way, which the tests compare.
+bool overlapAllowed()
+{
+    const char *v = std::getenv("ZEVOK_FRAME_OVERLAP");
+    return !v || std::strcmp(v, "0") != 0;
+}
+
 } // namespace
 
 std::vector<int> framesOfRun(const Options &o)
@@ -131,42 +155,98 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
     // The progress line ends without a newline on a terminal: a name written to the same
     // terminal first blanks it, and the line comes back below the name.
     const bool sharedTerminal = showProgress && terminal && ::isatty(STDOUT_FILENO);
+    // A deep frame's rows come from its own renderer, which computes the reference orbit on
+    // the thread that begins it: it gains nothing from beginning early.
+    const bool overlap = !deepMovie && overlapAllowed();
     std::size_t progressWidth = 0;
-    const auto began = std::chrono::steady_clock::now();
-    int done = 0, rendered = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    auto lastWritten = began;
+    int rendered = 0;
     double renderSeconds = 0;
-    for (int f : frames) {
-        const std::string name = pattern.name(f);
-        if (deepMovie)
-            e.setDeepView(zoomFrameDeepView(startDeep, *endDeep, f, *o.frames));
-        else
-            e.setView(zoomFrameView(start, end, f, *o.frames));
-        // A frame is kept only when it is whole and states this run's view, function, limit,
-        // size, samples and colours: one of another movie, or damaged, is rendered again.
-        if (!o.force
-            && frameIsCurrent(name, files.writesPng(name),
-                pictureFractalFileText(e.document(), o.supersample), w, h)) {
-            ++done;
-            continue;
+
+    // The next frame at or after `from` in the run's order that is not there whole already,
+    // made ready to render; the explorer's view is its view from here on.
+    const auto prepare = [&](std::size_t from) -> std::unique_ptr<Frame> {
+        for (std::size_t at = from; at < frames.size(); ++at) {
+            auto frame = std::make_unique<Frame>();
+            frame->at = at;
+            try {
+                frame->name = pattern.name(frames[at]);
+                if (deepMovie)
+                    e.setDeepView(zoomFrameDeepView(startDeep, *endDeep, frames[at], *o.frames));
+                else
+                    e.setView(zoomFrameView(start, end, frames[at], *o.frames));
+                // A frame is kept only when it is whole and states this run's view, function,
+                // limit, size, samples and colours: one of another movie, or damaged, is
+                // rendered again.
+                frame->text = pictureFractalFileText(e.document(), o.supersample);
+                if (!o.force
+                    && frameIsCurrent(frame->name, files.writesPng(frame->name), frame->text, w, h))
+                    continue;
+                frame->view = e.state().thisIteration;
+                if (std::optional<PictureRequest> r = e.pictureRequest(w, h, o.supersample)) {
+                    frame->request = *r;
+                    frame->rows = std::make_unique<PictureRows>(*r);
+                }
+            } catch (...) {
+                // Told in its turn, once the frames before it are written.
+                frame->fault = std::current_exception();
+            }
+            return frame;
         }
-        const auto t0 = std::chrono::steady_clock::now();
-        makeFolderOf(name);
+        return nullptr;
+    };
+    // The frame's rows begin to render; its file is written in its turn.
+    const auto begin = [&files](Frame &frame) {
+        if (frame.fault || !frame.rows || frame.begun)
+            return;
+        try {
+            frame.began = Clock::now();
+            frame.begun = files.beginPicture(frame.name, *frame.rows, std::move(frame.text));
+        } catch (...) {
+            frame.fault = std::current_exception();
+        }
+    };
+
+    std::unique_ptr<Frame> frame = prepare(0);
+    while (frame) {
+        begin(*frame);
+        if (frame->fault)
+            std::rethrow_exception(frame->fault);
+        makeFolderOf(frame->name);
         if (!deepMovie)
-            warnPastWall(e.state().thisIteration, w, h, o.supersample);
-        e.renderPicture(files, name, w, h, o.supersample);
+            warnPastWall(frame->view, w, h, o.supersample);
+        // The next frame is made ready while this one renders, and begins as soon as every
+        // band of this one has: the threads this one leaves idle render it meanwhile. At most
+        // two frames' rows are in memory.
+        std::unique_ptr<Frame> next;
+        const bool ahead = overlap && frame->rows;
+        if (ahead) {
+            next = prepare(frame->at + 1);
+            if (next)
+                frame->rows->whenAllStarted(
+                    [&begin, following = next.get()] { begin(*following); });
+        }
+        if (frame->rows) {
+            files.writeBegun(frame->name, *frame->begun);
+            e.notePictureWritten(frame->request, frame->name);
+        }
+        const auto now = Clock::now();
+        // The time this frame alone held the run: from its begin or the last frame's end.
         renderSeconds
-            += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++done;
+            += std::chrono::duration<double>(now - std::max(frame->began, lastWritten)).count();
+        lastWritten = now;
         ++rendered;
+        const int done = int(frame->at) + 1; // the frames before it are written or kept
         if (!o.quiet) {
             if (sharedTerminal && progressWidth > 0)
                 std::fprintf(stderr, "\r%s\r", std::string(progressWidth, ' ').c_str());
             std::fflush(stderr);
-            writeOutput("-", name + "\n");
+            writeOutput("-", frame->name + "\n");
         }
         if (showProgress) {
-            const double elapsed
-                = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            const double elapsed = std::chrono::duration<double>(now - began).count();
             const double left = renderSeconds / rendered * double(int(frames.size()) - done);
             char line[160];
             std::snprintf(line, sizeof line, "frame %d of %zu, elapsed %s, left about %s", done,
@@ -175,6 +255,9 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
             std::fprintf(stderr, "%s%s%s", terminal ? "\r" : "", line, terminal ? "   " : "\n");
             std::fflush(stderr);
         }
+        if (!ahead)
+            next = prepare(frame->at + 1);
+        frame = std::move(next); // this frame's writer and rows go
     }
     if (showProgress && terminal)
         std::fprintf(stderr, "\n");

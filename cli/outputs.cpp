@@ -196,7 +196,17 @@ void ScriptFiles::exportPicture(
 void ScriptFiles::writePicture(
     const std::string &path, PictureRows &rows, const FractalDocument &document)
 {
-    const bool png = writesPng(path);
+    BegunPicture picture
+        = beginPicture(path, rows, pictureFractalFileText(document, rows.picture().supersample));
+    writeBegun(path, picture);
+}
+
+ScriptFiles::BegunPicture ScriptFiles::beginPicture(
+    const std::string &path, PictureRows &rows, std::string fractalText)
+{
+    BegunPicture p;
+    p.rows = &rows;
+    p.png = writesPng(path);
     if (keepGrid) {
         const PictureRequest &r = rows.picture();
         gridColumns = r.supersample * r.width + 1;
@@ -207,16 +217,30 @@ void ScriptFiles::writePicture(
                 sizeof(std::int32_t) * std::size_t(gridColumns));
         };
     }
-    const std::string text = pictureFractalFileText(document, rows.picture().supersample);
-    FilePieces pieces = picturePieces(rows, png, text);
-    if (png || !framesCarryTheirFile || isSpecialOutput(path)) {
+    p.text = std::move(fractalText);
+    p.pieces = picturePieces(rows, p.png, p.text);
+    // The first piece begins the rows' render.
+    p.head = std::string(p.pieces());
+    return p;
+}
+
+void ScriptFiles::writeBegun(const std::string &path, BegunPicture &picture)
+{
+    FilePieces pieces = [&picture, first = true]() mutable -> std::string_view {
+        if (!first)
+            return picture.pieces();
+        first = false;
+        return picture.head;
+    };
+    if (picture.png || !framesCarryTheirFile || isSpecialOutput(path)) {
         writeOutput(path, pieces);
         return;
     }
     // The frame first, then its fractal file: a run stopped between them renders it again.
     std::uint32_t crc = 0;
     writeOutput(path, checksummedPieces(std::move(pieces), crc));
-    writeOutput(frameFractalFileName(path), frameFractalFileText(text, rows.width(), rows.height(), crc));
+    writeOutput(frameFractalFileName(path),
+        frameFractalFileText(picture.text, picture.rows->width(), picture.rows->height(), crc));
 }
 
 void ScriptFiles::writeGridMap(const std::string &name) const

@@ -66,6 +66,20 @@ public:
     void writePicture(
         const std::string &path, PictureRows &rows, const FractalDocument &document) override;
 
+    // A picture whose writer has begun, so that its rows render before its file is written:
+    // a movie renders its next frame while it writes the one before. The writer's first
+    // piece waits in it; its fractal file's text (pictureFractalFileText) is given.
+    struct BegunPicture {
+        PictureRows *rows = nullptr;
+        bool png = false;
+        std::string text;
+        FilePieces pieces;
+        std::string head;
+    };
+    BegunPicture beginPicture(const std::string &path, PictureRows &rows, std::string fractalText);
+    // Writes a begun picture's file, whole or not at all.
+    void writeBegun(const std::string &path, BegunPicture &picture);
+
     // The kept grid as a map file.
     void writeGridMap(const std::string &name) const;
 

@@ -44,6 +44,8 @@ void BandPipeline::cancel()
     stopped.store(true);
     freeBelow.fetch_add(1); // wakes the workers that wait for a free slot
     freeBelow.notify_all();
+    events.fetch_add(1);
+    events.notify_all();
     workers.wait();
     workers = {};
 }
@@ -55,17 +57,23 @@ int BandPipeline::take()
     const int k = held + 1;
     std::atomic<int> &done = finished[std::size_t(k)];
     for (;;) {
-        const int now = done.load(std::memory_order_acquire);
+        const int seen = events.load(std::memory_order_acquire);
         if (stopped.load(std::memory_order_acquire)) {
             std::lock_guard lock(failureLock);
             if (failure)
                 std::rethrow_exception(failure);
             return -1; // cancelled
         }
-        if (now == 1)
+        if (allClaimedHook && allClaimed()) {
+            const std::function<void()> hook = std::move(allClaimedHook);
+            allClaimedHook = nullptr;
+            hook();
+            continue;
+        }
+        if (done.load(std::memory_order_acquire) == 1)
             break;
         if (!tryMakeOne())
-            waitForChange(done, now);
+            waitForChange(events, seen);
     }
     held = k;
     // Free: the bands before this one that no finish to come reads.
@@ -83,8 +91,13 @@ bool BandPipeline::tryMakeOne()
     // A band may reuse its slot once the band that held it before has released it.
     if (b >= bands || b >= freeBelow.load(std::memory_order_acquire) + ring)
         return false;
-    if (nextMake.compare_exchange_weak(b, b + 1, std::memory_order_relaxed))
+    if (nextMake.compare_exchange_weak(b, b + 1, std::memory_order_relaxed)) {
+        if (b + 1 == bands) {
+            events.fetch_add(1, std::memory_order_release);
+            events.notify_all();
+        }
         run(b);
+    }
     return true;
 }
 
@@ -107,7 +120,8 @@ void BandPipeline::finishBand(int band)
 {
     stages.finish(band, slotOf(band, ring));
     finished[std::size_t(band)].store(1, std::memory_order_release);
-    finished[std::size_t(band)].notify_all();
+    events.fetch_add(1, std::memory_order_release);
+    events.notify_all();
 }
 
 void BandPipeline::fail()
@@ -118,11 +132,9 @@ void BandPipeline::fail()
             failure = std::current_exception();
     }
     stopped.store(true, std::memory_order_release);
-    // Wakes the writing thread, wherever it waits, and the workers.
-    for (int b = 0; b < bands; ++b) {
-        finished[std::size_t(b)].fetch_add(2, std::memory_order_release);
-        finished[std::size_t(b)].notify_all();
-    }
+    // Wakes the writing thread and the workers.
+    events.fetch_add(1, std::memory_order_release);
+    events.notify_all();
     freeBelow.fetch_add(1);
     freeBelow.notify_all();
 }

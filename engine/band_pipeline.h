@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -43,6 +44,10 @@ public:
     void cancel();
     // Whether every band's making has begun: threads that find no more work here are free.
     bool allClaimed() const { return nextMake.load(std::memory_order_relaxed) >= bands; }
+    // Called once on the writing thread, within take(), as soon as every band's making has
+    // begun: the writer may give the threads this leaves idle other work. The thread that
+    // claims the last band wakes the writer for it.
+    void whenAllClaimed(std::function<void()> hook) { allClaimedHook = std::move(hook); }
 
     static int slotOf(int band, int ring) { return band % ring; }
 
@@ -59,6 +64,9 @@ private:
     std::unique_ptr<std::atomic<int>[]> finished; // by band: 1 once finished
     std::atomic<int> nextMake { 0 }; // the next band nobody makes
     std::atomic<int> freeBelow { 0 }; // the bands below it have released their ring
+    std::atomic<int> events { 0 }; // counts what the writer waits for: a band finished, the
+                                   // last band claimed, a failure or a cancel
+    std::function<void()> allClaimedHook;
     std::atomic<bool> stopped { false };
     int held = -1; // the band the writing thread was given last
     std::mutex failureLock;

@@ -191,6 +191,11 @@ public:
     // the state changes. Its log entry is the render's and one that names the size.
     void renderPicture(FileStore &files, const std::string &path, int width, int height,
         int supersample, const std::function<void(int done, int total)> &onProgress = {});
+    // The two halves of renderPicture, for a writer that renders one picture while it writes
+    // another: the current view as a picture's request (none with no function selected), and
+    // the log entry of a request's picture once its file is written.
+    std::optional<PictureRequest> pictureRequest(int width, int height, int supersample) const;
+    void notePictureWritten(const PictureRequest &request, const std::string &path);
 
     // Moving around: each move is a rectangle turned into the next view as a drag's is, then
     // rendered as "Itarate next iteration" renders. Asked for during a render, moves wait for

@@ -94,6 +94,14 @@ public:
     // After each band: how many rows are done of how many (a window shows its progress and may
     // stop the picture here by throwing).
     std::function<void(int done, int total)> onProgress;
+    // After begin(): `hook` is called once on the writing thread, within nextBand(), as soon as
+    // every band has been started (at its next wait if all have): the threads the picture
+    // leaves idle may be given other work there.
+    void whenAllStarted(std::function<void()> hook)
+    {
+        if (pipeline)
+            pipeline->whenAllClaimed(std::move(hook));
+    }
 
 protected:
     BandedRows(int width, int height, int threads);

@@ -166,11 +166,11 @@ void Explorer::renderRows(
     renderCompleted = iterating;
 }
 
-void Explorer::renderPicture(FileStore &files, const std::string &path, int width, int height,
-    int supersample, const std::function<void(int, int)> &onProgress)
+std::optional<PictureRequest> Explorer::pictureRequest(
+    int width, int height, int supersample) const
 {
     if (functionIndex == -1)
-        return;
+        return std::nullopt;
     PictureRequest r;
     r.functionIndex = functionIndex;
     r.view = thisIteration;
@@ -183,9 +183,23 @@ void Explorer::renderPicture(FileStore &files, const std::string &path, int widt
     r.colouring = colouring;
     if (deepMode)
         r.deep = deepThis;
-    PictureRows rows(r);
+    return r;
+}
+
+void Explorer::renderPicture(FileStore &files, const std::string &path, int width, int height,
+    int supersample, const std::function<void(int, int)> &onProgress)
+{
+    const std::optional<PictureRequest> r = pictureRequest(width, height, supersample);
+    if (!r)
+        return;
+    PictureRows rows(*r);
     rows.onProgress = onProgress;
     files.writePicture(path, rows, document());
+    notePictureWritten(*r, path);
+}
+
+void Explorer::notePictureWritten(const PictureRequest &r, const std::string &path)
+{
     // Logged once the file is written: a picture cancelled or failed part way logs nothing,
     // and the entry names the view it was rendered of, whatever changed meanwhile.
     addLogLine(RenderLogLine[r.functionIndex]);
@@ -194,9 +208,9 @@ void Explorer::renderPicture(FileStore &files, const std::string &path, int widt
     else
         parameterstomemo(r.view);
     endMemoWrite();
-    logEntry("Picture Rendered: " + path + " (" + std::to_string(width) + " x "
-        + std::to_string(height) + ", " + std::to_string(supersample) + " x "
-        + std::to_string(supersample) + " samples a pixel)");
+    logEntry("Picture Rendered: " + path + " (" + std::to_string(r.width) + " x "
+        + std::to_string(r.height) + ", " + std::to_string(r.supersample) + " x "
+        + std::to_string(r.supersample) + " samples a pixel)");
 }
 
 template void Explorer::renderRows<2>(const char *, double, double, double, double, int, int);

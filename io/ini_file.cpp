@@ -241,8 +241,8 @@ std::optional<IniFile::KeyPlace> IniFile::locateKey(
                 && sameLower(*keyName(lineText(e->at)), lowerKey))
                 return KeyPlace { false, e->at };
     }
-    for (const AddedKey &k : addedKeys)
-        if (k.hash == h && k.section == section) {
+    for (auto [at, last] = addedKeys.equal_range(h); at != last; ++at)
+        if (const AddedKey &k = at->second; k.section == section) {
             const std::string &line = section < sectionCount()
                 ? inserted.at(section).lines[k.index]
                 : addedSections[section - sectionCount()].lines[k.index];
@@ -302,7 +302,8 @@ void IniFile::write(std::string_view section, std::string_view key, std::string_
     }
     std::vector<std::string> &lines = addedLines(*s);
     lines.push_back(std::string(key) + "=" + std::string(value));
-    addedKeys.push_back({ keyHash(*s, k), *s, std::uint32_t(lines.size() - 1) });
+    const std::uint32_t h = keyHash(*s, k);
+    addedKeys.emplace(h, AddedKey { h, *s, std::uint32_t(lines.size() - 1) });
 }
 
 std::string IniFile::text() const

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zevok {
@@ -85,7 +86,8 @@ private:
     std::map<std::uint32_t, Insertion> inserted; // original section -> its added keys
     std::vector<AddedSection> addedSections;
     std::vector<Entry> addedSectionIndex; // at: original sections first, then added ones
-    std::vector<AddedKey> addedKeys;
+    // By hash: a new file's thousands of keys are each looked up before they are added.
+    std::unordered_multimap<std::uint32_t, AddedKey> addedKeys;
     bool endLastLine = false; // the text had no final line break and lines now follow it
 };
 

@@ -135,6 +135,28 @@ for ext in png bmp; do
   check "$ext frames of other samples a pixel are rendered again, this run's kept" '[ "$plain" != "$sampled" ] && [ "$sampled" = "$(inode s/f2.$ext)" ]'
 done
 
+# Each frame renders while the one before it is written: the frames and the log are the same
+# bytes as when each frame waits for the one before, for PNG and BMP frames, a range, a shard
+# and a resume over frames that are there, one of them damaged.
+overlapCase() { # name, extension, what is done in the folder first, more arguments
+  local name=$1 ext=$2 setup=$3 runs=0
+  shift 3
+  for overlap in 1 0; do
+    rm -rf "o$overlap" && mkdir "o$overlap"
+    (cd "o$overlap" && eval "$setup" && ZEVOK_FRAME_OVERLAP=$overlap "$render" --zoom-to "$end" \
+      --frames 14 --size 200x150 --max-iteration 300 -o "f%02d.$ext" --log run.log --quiet "$@") \
+      && runs=$((runs + 1))
+  done
+  check "frames as when each waits for the one before: $name" \
+    '[ $runs = 2 ] && [ "$(ls o1 | grep -c "^f")" -ge 3 ] && diff -r o1 o0 > /dev/null'
+}
+overlapCase "PNG, 2 x 2 samples" png "" --supersample 2
+overlapCase "BMP and their fractal files" bmp ""
+overlapCase "a range, smooth colours" png "" --frame-range 5-11 --smooth
+overlapCase "a shard" bmp "" --shard 2/3
+overlapCase "a resume" png \
+  '"$render" --zoom-to "$end" --frames 14 --size 200x150 --max-iteration 300 -o "f%02d.png" --frame-range 3-6 --quiet && flip f05.png 3000'
+
 # SIGTERM or SIGHUP to a poster in progress: its temporary file goes, and the program ends by
 # the signal. Waited for: the temporary file appearing.
 mkdir sig
@@ -146,6 +168,26 @@ for name in TERM HUP; do
   kill -$name $job; wait $job; code=$?
   check "SIG$name to a poster leaves nothing and ends by the signal" '[ "$appeared" = 1 ] && [ $code = $((128 + $(kill -l $name))) ] && [ -z "$(ls -A sig)" ]'
 done
+
+# SIGTERM in mid-movie, while a frame is written and the next one renders: the program ends by
+# the signal, no temporary file stays, every frame it named is there, and every frame there is
+# whole, the uninterrupted run's bytes.
+mkdir t
+mkfifo tnames
+"$render" --zoom-to "$end" --frames 30 --size 640x480 --max-iteration 599 -o 't/f%03d.png' > tnames &
+job=$!
+exec {tn}< tnames
+read -r -t 120 -u "$tn" first; read -r -t 120 -u "$tn" second
+kill -TERM $job
+named="$first $second $(cat <&"$tn")" # and the names it wrote before the signal came
+wait $job; code=$?
+exec {tn}<&-
+named_there=1
+for f in $named; do [ -f "$f" ] || named_there=0; done
+same=1
+for f in t/*; do cmp -s "$f" "full/${f#t/}" || same=0; done
+check "SIGTERM in mid-movie leaves only whole frames ($(ls t | wc -l) of 30)" \
+  '[ $code = 143 ] && [ -z "$(ls -A t | grep "^\.")" ] && [ $named_there = 1 ] && [ $same = 1 ] && [ "$(ls t | wc -l)" -ge 2 ] && [ "$(ls t | wc -l)" -lt 30 ]'
 
 # The progress line: on a terminal (a pseudo-terminal here), not with --quiet, and with
 # --progress elsewhere.

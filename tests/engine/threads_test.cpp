@@ -9,7 +9,9 @@
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -225,6 +227,61 @@ TEST(Threads, ABandRingGivesEveryBandInOrderAsMade)
                     ASSERT_EQ(outOfOrder + stages.wrong, 0)
                         << "lookback " << lookback << ", threads " << threads << ", round "
                         << round;
+                }
+    });
+}
+
+// The hook once every band is claimed: called once, on the writing thread, only when no band is
+// left to claim, on one thread or many. Here it begins a second ring, as a movie begins its
+// next frame: both rings' threads run at once, each band still in order as made.
+TEST(Threads, TheLastClaimBeginsTheNextRing)
+{
+    struct Stages : BandPipeline::Stages {
+        int ring, base;
+        std::vector<int> made; // by slot: base + band
+        std::atomic<int> wrong { 0 };
+        Stages(int ring, int base)
+            : ring(ring)
+            , base(base)
+            , made(std::size_t(ring), -1)
+        {
+        }
+        void make(int band, int slot) override { made[std::size_t(slot)] = base + band; }
+        void finish(int band, int slot) override
+        {
+            // The lookback band is there as made.
+            if (band > 0)
+                wrong += made[std::size_t(BandPipeline::slotOf(band - 1, ring))] != base + band - 1;
+            wrong += made[std::size_t(slot)] != base + band;
+        }
+    };
+    constexpr int Bands = 120;
+    withinTwoMinutes("two rings", [&] {
+        for (int ring : { 8, Bands })
+            for (int threads : { 1, 3, 0 })
+                for (int round = 0; round < 20; ++round) {
+                    Stages first(ring, 0), second(ring, 1000);
+                    std::unique_ptr<BandPipeline> next;
+                    int calls = 0, takenAtHook = -1, taken = 0, bad = 0;
+                    const auto writer = std::this_thread::get_id();
+                    BandPipeline pipeline(first, Bands, ring, 1, threads);
+                    pipeline.whenAllClaimed([&] {
+                        ++calls;
+                        bad += std::this_thread::get_id() != writer || !pipeline.allClaimed();
+                        takenAtHook = taken;
+                        next = std::make_unique<BandPipeline>(second, Bands, ring, 1, threads);
+                    });
+                    for (int slot; (slot = pipeline.take()) >= 0; ++taken)
+                        bad += first.made[std::size_t(slot)] != taken;
+                    ASSERT_TRUE(next) << "ring " << ring << ", threads " << threads;
+                    for (int b = 0, slot; (slot = next->take()) >= 0; ++b)
+                        bad += second.made[std::size_t(slot)] != 1000 + b || b >= Bands;
+                    // On a ring of 8 the last band is claimed once all but 8 have been taken.
+                    ASSERT_EQ(bad + first.wrong + second.wrong, 0)
+                        << "ring " << ring << ", threads " << threads << ", round " << round;
+                    ASSERT_EQ(calls, 1);
+                    ASSERT_GE(takenAtHook, ring == 8 ? Bands - 8 : 0);
+                    ASSERT_EQ(taken, Bands);
                 }
     });
 }
