@@ -12,6 +12,9 @@ public:
     {
         e.controls.operationStarted(Operation::Render);
         e.controls.setStatus(StatusPanel::Activity, "Computing fractal");
+        if (e.wallHintShown && !e.deepMode)
+            e.controls.setStatus(StatusPanel::Mode, StatusTagline);
+        e.wallHintShown = false;
         e.inactivewhileiterate();
     }
     ~RenderFrame()

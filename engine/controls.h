@@ -37,6 +37,8 @@ enum class StatusPanel {
 
 // Panel 8's designed text, which comes back when Deep zoom is turned off.
 inline constexpr const char *StatusTagline = "Zevok Fractal - explore, zoom, enjoy";
+// Panel 8 when the exact arithmetic cannot show a move's view, until the next render.
+inline constexpr const char *WallHint = "Too fine for doubles: turn on View > Deep zoom";
 
 // The two progress read-outs.
 enum class Readout {

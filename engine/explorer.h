@@ -316,6 +316,7 @@ private:
     // Whether the exact arithmetic can show a move's view: its cells apart and its steps in
     // the ratio of the view it came from. Tells the status bar why not.
     bool exactMoveResolves(const TIterationWindow &from, const TIterationWindow &to);
+    bool wallHintShown = false; // panel 8 holds WallHint, not its tagline
     void renderShownView();
     void drawAndKeep();
     void requestMoves(const std::vector<PixelRect> &rectangles);

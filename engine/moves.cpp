@@ -73,9 +73,11 @@ bool Explorer::exactMoveResolves(const TIterationWindow &from, const TIterationW
     const bool ratioKept = a > 0 && b > 0 && __builtin_fabsl(a - b) <= a * 1e-6L;
     if (ratioKept && cellsApart(to.BottomX, to.BottomY, to.dx, to.dy, MapWidth, MapHeight))
         return true;
-    controls.setStatus(StatusPanel::Activity,
-        "Too fine for the exact arithmetic (neighbouring points would be the same): turn on "
-        "View > Deep zoom");
+    // Panel 1 is too narrow for the reason: it says what happened and panel 8 where to go,
+    // until the next render gives panel 8 its tagline back.
+    controls.setStatus(StatusPanel::Activity, "Too fine");
+    controls.setStatus(StatusPanel::Mode, WallHint);
+    wallHintShown = true;
     return false;
 }
 

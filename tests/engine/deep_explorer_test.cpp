@@ -137,7 +137,12 @@ TEST(DeepExplorer, ExactMovesStopAtTheWall)
     EXPECT_LT(made, 60);
     const TIterationWindow &v = f.e.state().thisIteration;
     EXPECT_TRUE(cellsApart(v.BottomX, v.BottomY, v.dx, v.dy, MapWidth, MapHeight));
-    EXPECT_NE(f.rec.panels[StatusPanel::Activity].find("View > Deep zoom"), std::string::npos);
+    EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Too fine");
+    EXPECT_EQ(f.rec.panels[StatusPanel::Mode], WallHint);
+    // The next render gives panel 8 its tagline back.
+    f.e.turnWheel(-120, 0, 333, 222);
+    EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Idle");
+    EXPECT_EQ(f.rec.panels[StatusPanel::Mode], StatusTagline);
 }
 
 } // namespace
@@ -262,7 +267,7 @@ TEST(DeepExplorer, GoingToAPlaceRendersItAsAMove)
     const TIterationWindow before = f.e.state().thisIteration;
     EXPECT_EQ(f.e.goTo(*parseLocation({ "0", "1", "1e-30", "100" }, nullptr)),
         "Too fine for the exact arithmetic: turn on View > Deep zoom");
-    EXPECT_NE(f.rec.panels[StatusPanel::Activity].find("View > Deep zoom"), std::string::npos);
+    EXPECT_EQ(f.rec.panels[StatusPanel::Mode], WallHint);
     EXPECT_EQ(f.e.goTo(*parseLocation({ "0", "1", "1e-3", "601" }, nullptr)),
         "The limit is past 600: turn on View > Deep zoom");
     EXPECT_EQ(f.e.state().thisIteration, before);

@@ -146,7 +146,13 @@ private slots:
             ++made;
         }
         QVERIFY2(made > 40 && made < 60, qPrintable(QString::number(made)));
-        QVERIFY2(activity->text().contains("View > Deep zoom"), qPrintable(activity->text()));
+        // Both panels' texts fit their panels, so the hint can be read.
+        auto *mode = w->findChild<QLabel *>("StatusPanel8");
+        QCOMPARE(activity->text(), QString("Too fine"));
+        QCOMPARE(mode->text(), QString(zevok::WallHint));
+        for (QLabel *panel : { activity, mode })
+            QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
+                qPrintable(panel->text()));
         QVERIFY(w->findChild<QLineEdit *>("LabeledEdit3")->toolTip().isEmpty());
         const double wall = view().dx;
         action("DeepZoom1")->trigger();
