@@ -114,7 +114,9 @@ void run(const Options &o)
 {
     Controls controls;
     ScriptFiles files(o.format);
-    Explorer e(controls);
+    // Never destroyed: the process ends after the run, and its end gives back the maps and
+    // pictures at once, where unmapping them one by one costs a flush of every CPU's TLB each.
+    Explorer &e = *new Explorer(controls);
     e.startUp(".");
     e.setRenderThreads(o.threads);
     // Before the file: an exact one is then taken as a deep view.
