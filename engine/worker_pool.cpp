@@ -32,29 +32,32 @@ WorkerPool::Crew WorkerPool::run(int count, const std::function<void()> &task)
 {
     Crew crew;
     crew.state = std::make_shared<Crew::State>();
-    std::vector<Worker *> chosen;
-    {
-        std::lock_guard lock(m);
-        while (int(chosen.size()) < count) {
-            if (!idle.empty()) {
-                chosen.push_back(idle.back());
-                idle.pop_back();
-                continue;
-            }
-            auto w = std::make_unique<Worker>();
+    // Each thread has its task as soon as it is there: starting a dozen takes a third of a
+    // millisecond, which the first of them spend at work rather than waiting for the last.
+    // One that ends meanwhile waits for the pool's lock to go back among the idle.
+    std::lock_guard lock(m);
+    for (int i = 0; i < count; ++i) {
+        Worker *w = nullptr;
+        if (!idle.empty()) {
+            w = idle.back();
+            idle.pop_back();
+        } else {
+            auto fresh = std::make_unique<Worker>();
             try {
-                w->thread = std::thread([this, p = w.get()] { loop(*p); });
+                fresh->thread = std::thread([this, p = fresh.get()] { loop(*p); });
             } catch (const std::system_error &) {
                 break; // no more threads to be had: render with those there are
             }
-            chosen.push_back(w.get());
-            all.push_back(std::move(w));
+            w = fresh.get();
+            all.push_back(std::move(fresh));
         }
-    }
-    crew.state->size = crew.state->running = int(chosen.size());
-    for (Worker *w : chosen) {
         {
-            std::lock_guard lock(w->m);
+            std::lock_guard crewLock(crew.state->m);
+            ++crew.state->size;
+            ++crew.state->running;
+        }
+        {
+            std::lock_guard workerLock(w->m);
             w->task = task;
             w->crew = crew.state;
         }

@@ -323,3 +323,32 @@ TEST(Threads, ABandThatFailsIsToldToTheWriter)
 }
 
 } // namespace
+
+// A crew's threads each run the task once, also those that end while the others are still
+// being started, and waiting for the crew waits for the last of them. Then the same threads
+// serve the next crew.
+TEST(Threads, ACrewWaitsForEveryThreadItStarted)
+{
+    withinTwoMinutes("crew", [] {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            std::atomic<int> ran { 0 }, done { 0 };
+            std::atomic<bool> release { false };
+            WorkerPool::Crew crew = WorkerPool::shared().run(8, [&] {
+                // The first to start ends at once; the others hold on until released.
+                if (ran.fetch_add(1) > 0)
+                    while (!release.load())
+                        std::this_thread::yield();
+                done.fetch_add(1);
+            });
+            ASSERT_EQ(crew.size(), 8);
+            while (ran.load() < 8)
+                std::this_thread::yield();
+            auto waited = std::async(std::launch::async, [&] { crew.wait(); });
+            EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+            release = true;
+            waited.get();
+            EXPECT_EQ(done.load(), 8);
+        }
+    });
+}
