@@ -10,6 +10,8 @@
 #include "palette_file.h"
 #include "signal_cleanup.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 using namespace zevok;
 using namespace zevok::cli;
@@ -163,7 +166,43 @@ void run(const Options &o)
             warnPastWall(e.state().thisIteration, w, h, o.supersample);
         }
         files.keepGrid = !o.map.empty();
-        e.renderPicture(files, o.out, w, h, o.supersample);
+        // A deep picture can take minutes, its reference orbit alone seconds: a line on
+        // standard error tells both, in place on a terminal, else at most once a second.
+        const bool terminal = ::isatty(STDERR_FILENO);
+        const bool showProgress = e.deepOn() && !o.quiet && (o.progress || terminal);
+        using Clock = std::chrono::steady_clock;
+        const auto began = Clock::now();
+        auto last = began;
+        std::size_t width = 0;
+        const auto tell = [&](const std::string &what, bool always) {
+            const auto now = Clock::now();
+            if (!always && now - last < std::chrono::milliseconds(terminal ? 100 : 1000))
+                return;
+            last = now;
+            const long s = long(std::chrono::duration<double>(now - began).count() + 0.5);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s, elapsed %ld:%02ld", what.c_str(), s / 60, s % 60);
+            if (terminal)
+                std::fprintf(stderr, "\r%s\r%s", std::string(width, ' ').c_str(), line);
+            else
+                std::fprintf(stderr, "%s\n", line);
+            width = std::max(width, std::strlen(line) + 3);
+            std::fflush(stderr);
+        };
+        std::function<void(int, int)> onRows;
+        std::function<void(double)> onReference;
+        if (showProgress) {
+            onReference = [&](double share) {
+                if (share < 1)
+                    tell("reference orbit " + std::to_string(int(share * 100)) + " %", false);
+            };
+            onRows = [&](int done, int total) {
+                tell("rows " + std::to_string(done) + " of " + std::to_string(total), done == total);
+            };
+        }
+        e.renderPicture(files, o.out, w, h, o.supersample, onRows, onReference);
+        if (showProgress && terminal)
+            std::fprintf(stderr, "\n");
         if (!o.map.empty())
             files.writeGridMap(o.map);
     } else {

@@ -7,12 +7,14 @@
 #include "movie_frames.h"
 #include "picture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +167,27 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
     int rendered = 0;
     double renderSeconds = 0;
 
+    // A deep frame's reference orbit can take seconds: its share done is told on the line
+    // too, in place on a terminal, else at most once a second.
+    const auto referenceLine = [&](int number) -> std::function<void(double)> {
+        return [&, number, last = Clock::now()](double share) mutable {
+            const auto now = Clock::now();
+            if (now - last < std::chrono::milliseconds(terminal ? 100 : 1000))
+                return;
+            last = now;
+            const double elapsed = std::chrono::duration<double>(now - began).count();
+            char line[160];
+            std::snprintf(line, sizeof line, "frame %d of %zu: reference orbit %d %%, elapsed %s",
+                number, frames.size(), int(share * 100), clockText(elapsed).c_str());
+            if (terminal)
+                std::fprintf(stderr, "\r%s\r%s", std::string(progressWidth, ' ').c_str(), line);
+            else
+                std::fprintf(stderr, "%s\n", line);
+            progressWidth = std::max(progressWidth, std::strlen(line) + 3);
+            std::fflush(stderr);
+        };
+    };
+
     // The next frame at or after `from` in the run's order that is not there whole already,
     // made ready to render; the explorer's view is its view from here on.
     const auto prepare = [&](std::size_t from) -> std::unique_ptr<Frame> {
@@ -188,6 +211,8 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
                 if (std::optional<PictureRequest> r = e.pictureRequest(w, h, o.supersample)) {
                     frame->request = *r;
                     frame->rows = std::make_unique<PictureRows>(*r);
+                    if (r->deep && showProgress)
+                        frame->rows->onDeepProgress = referenceShares(referenceLine(int(at) + 1));
                 }
             } catch (...) {
                 // Told in its turn, once the frames before it are written.

@@ -71,7 +71,8 @@ namespace {
                      Fire, Viridis, Ocean, Rainbow, Grey) or a palette file or GIMP .ggr
   --density D        counts one pass through the palette spans (a number above 0)
   --offset O         where the palette starts, as a share of a pass
-  --progress         a progress line on standard error also where it is no terminal
+  --progress         a progress line on standard error also where it is no terminal: a
+                     movie's frames, a deep picture's reference orbit and rows
   --quiet            no progress line and no output names
   -h, --help         this text
   --version          the program's version

@@ -188,9 +188,12 @@ public:
     void saveLog(FileStore &files, const std::string &path);
     void notePrinted();
     // The current view as a picture of any size, rendered as it is written; nothing else of
-    // the state changes. Its log entry is the render's and one that names the size.
+    // the state changes. Its log entry is the render's and one that names the size. A deep
+    // picture tells onReference the share of its reference orbit done, every ~10 ms while it
+    // is computed.
     void renderPicture(FileStore &files, const std::string &path, int width, int height,
-        int supersample, const std::function<void(int done, int total)> &onProgress = {});
+        int supersample, const std::function<void(int done, int total)> &onProgress = {},
+        const std::function<void(double share)> &onReference = {});
     // The two halves of renderPicture, for a writer that renders one picture while it writes
     // another: the current view as a picture's request (none with no function selected), and
     // the log entry of a request's picture once its file is written.
@@ -369,5 +372,9 @@ private:
 // The integer 4:3 rule of the zoom drag: moves the corner (X, Y) so that the rectangle from
 // the anchor keeps the picture's aspect; ties to even.
 void applyAspectRule(int anchorX, int anchorY, int &X, int &Y);
+
+// PictureRows::onDeepProgress for a caller that wants only the reference orbit's shares (the
+// rows' waits tell 1 again and again).
+std::function<void(double)> referenceShares(std::function<void(double share)> onReference);
 
 } // namespace zevok

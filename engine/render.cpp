@@ -166,6 +166,14 @@ void Explorer::renderRows(
     renderCompleted = iterating;
 }
 
+std::function<void(double)> referenceShares(std::function<void(double)> onReference)
+{
+    return [onReference = std::move(onReference)](double share) {
+        if (share < 1)
+            onReference(share);
+    };
+}
+
 std::optional<PictureRequest> Explorer::pictureRequest(
     int width, int height, int supersample) const
 {
@@ -187,13 +195,16 @@ std::optional<PictureRequest> Explorer::pictureRequest(
 }
 
 void Explorer::renderPicture(FileStore &files, const std::string &path, int width, int height,
-    int supersample, const std::function<void(int, int)> &onProgress)
+    int supersample, const std::function<void(int, int)> &onProgress,
+    const std::function<void(double)> &onReference)
 {
     const std::optional<PictureRequest> r = pictureRequest(width, height, supersample);
     if (!r)
         return;
     PictureRows rows(*r);
     rows.onProgress = onProgress;
+    if (r->deep && onReference)
+        rows.onDeepProgress = referenceShares(onReference);
     files.writePicture(path, rows, document());
     notePictureWritten(*r, path);
 }

@@ -264,6 +264,19 @@ check "an exact file given with --deep is taken as a deep view, limits up to 10^
 # The middle frame's spacing is the geometric mean, sqrt(2.5e-45 x 1e-47) = 1.5811388300841896...e-46.
 check "a deep movie to a fractal file starts and ends at its two views" \
   '[ $code = 0 ] && [ ! -s err.txt ] && cmp -s dm1.bmp start.bmp && cmp -s dm3.bmp end.bmp && ! cmp -s dm2.bmp end.bmp && ! cmp -s dm2.bmp start.bmp && grep -aq "^Pixel=1.58113883008418966" dm2.bmp.ini'
+# A deep picture's progress line: its reference orbit (about a second for the cusp's 3e6 steps
+# at 1e-300), then its rows; on a terminal in place, elsewhere with --progress.
+if command -v script > /dev/null; then
+  script -qfec "$render --deep --center 0.25,0 --pixel 1e-300 --max-iteration 3000000 --size 8x6 -o cusp.bmp" /dev/null > tty.txt
+  check "a deep picture's line tells its reference orbit, then its rows" \
+    'tr "\r" "\n" < tty.txt | grep -q "^reference orbit [0-9]* %, elapsed" && tr "\r" "\n" < tty.txt | grep -q "^rows 6 of 6, elapsed"'
+  "$render" --deep --center 0.25,0 --pixel 2e-300 --max-iteration 3000000 --size 8x6 --save cusp.ini -o cusp.bmp > /dev/null
+  script -qfec "$render cusp.ini --deep --pixel 1e-300 --zoom-to cusp.ini --frames 2 --size 8x6 -o cusp%d.bmp" /dev/null > tty.txt
+  check "a deep movie's line tells each frame's reference orbit" \
+    'tr "\r" "\n" < tty.txt | grep -q "^frame 1 of 2: reference orbit [0-9]* %" && tr "\r" "\n" < tty.txt | grep -q "^frame 2 of 2: reference orbit [0-9]* %"'
+fi
+"$render" deep.ini --size 40x30 -o again.bmp --progress > /dev/null 2> prog.txt
+check "--progress tells a deep picture's rows elsewhere" 'grep -q "^rows 30 of 30, elapsed" prog.txt'
 "$render" deep.ini --zoom-to missing.ini --frames 3 --size 40x30 -o "dx%d.bmp" --quiet 2> err.txt; code=$?
 check "a movie to a missing file exits 1 with the reason" '[ $code = 1 ] && grep -q "missing.ini" err.txt && [ ! -e dx1.bmp ]'
 exit $fail
