@@ -7,6 +7,8 @@
 #include "recorder.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -125,9 +127,9 @@ template <int Power> void checkFraction(const Point &p)
     const Reference mp = mpfrNu<Power>(p.re, p.im);
     EXPECT_EQ(n, mp.count);
     EXPECT_EQ(ld.count, mp.count);
-    // A float fraction holds nu to a few millionths; the formula's own error at R = 2^10 is
-    // below that.
-    EXPECT_NEAR(double(nu), double(mp.nu), 2e-5);
+    // A float fraction holds nu to 6e-8 here, and the formula's own error at R = 2^10 (the
+    // steps its large radius leaves out) is of that order.
+    EXPECT_NEAR(double(nu), double(mp.nu), 2e-7);
     EXPECT_NEAR(double(ld.nu), double(mp.nu), 1e-9);
     // The shift puts nu by the count: within (n - 1, n + 2) even where c is large.
     EXPECT_GT(double(nu), n - 1);
@@ -139,6 +141,56 @@ TEST(SmoothFraction, AgreesWithLongDoubleAndMpfrOrbits)
     for (const Point &p : Points) {
         SCOPED_TRACE(p.name);
         p.power == 2 ? checkFraction<2>(p) : checkFraction<4>(p);
+    }
+}
+
+// The vector path's lanes give the scalar path's bits: the picture of a cell must not depend on
+// where in its row, or on which CPU, its fraction was made.
+TEST(SmoothFraction, RowsOnLanesAreTheScalarFractions)
+{
+    if (!vectorKernel())
+        GTEST_SKIP() << "no vector path on this CPU or with ZEVOK_KERNEL=x87";
+    const struct Row {
+        const char *name;
+        int power;
+        double re, dre, im;
+        int n, limit;
+    } rows[] = {
+        { "x2 through the set", 2, -2.5, 0.005, 0.3, 801, 599 },
+        { "x2 seahorse, low limit", 2, -0.75, 1.25e-5, 0.1, 801, 60 },
+        { "x2 escaping at once, odd length", 2, 2.5, 0.37, -1.7, 37, 99 },
+        { "x2 too large to square", 2, 1e154, 3e153, 1.2e154, 45, 99 },
+        { "x4 through the set", 4, -2.0, 0.005, 0.4, 801, 599 },
+        { "x4 a short row", 4, -0.45, 1e-3, 0.73, 13, 300 },
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<double> re(std::size_t(r.n));
+        for (int c = 0; c < r.n; ++c)
+            re[std::size_t(c)] = r.re + c * r.dre;
+        std::vector<std::int32_t> counts(re.size());
+        std::vector<EscapePoint> at(re.size(), EscapePoint { 0, 0 });
+        if (r.power == 2)
+            escapeRow<2>(re.data(), r.n, r.im, r.limit, counts.data(), at.data());
+        else
+            escapeRow<4>(re.data(), r.n, r.im, r.limit, counts.data(), at.data());
+        std::vector<float> lanes(re.size(), -1), scalar(re.size(), -2);
+        const auto both = [&](auto power) {
+            constexpr int P = decltype(power)::value;
+            smoothRow<P>(counts.data(), at.data(), re.data(), r.im, r.n, r.limit, lanes.data());
+            smoothRowScalar<P>(
+                counts.data(), at.data(), re.data(), r.im, r.n, r.limit, scalar.data());
+        };
+        r.power == 2 ? both(std::integral_constant<int, 2> {})
+                     : both(std::integral_constant<int, 4> {});
+        int inside = 0, escaped = 0;
+        for (int c = 0; c < r.n; ++c) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes[std::size_t(c)]),
+                std::bit_cast<std::uint32_t>(scalar[std::size_t(c)]))
+                << "cell " << c << ": " << lanes[std::size_t(c)] << " " << scalar[std::size_t(c)];
+            (counts[std::size_t(c)] > r.limit ? inside : escaped) += 1;
+        }
+        EXPECT_GT(escaped, 0);
     }
 }
 
