@@ -1,4 +1,5 @@
 // Full renders (map + bitmap, no window) beside the one-point-at-a-time baseline loop.
+#include "colouring.h"
 #include "escape.h"
 #include "explorer.h"
 #include "gradient.h"
@@ -52,6 +53,52 @@ void colouredRender(benchmark::State &state, int function, TIterationWindow view
         e.setView(view);
         e.renderOrStop();
         benchmark::DoNotOptimize(e.state().iterationMap[400][300]);
+    }
+}
+
+// Recolouring the stored 800 x 600 picture from its counts on one core, as cycling does each
+// frame: the colour map built for the colouring and every cell coloured.
+void recolourDefault(benchmark::State &state, bool palette, bool smooth)
+{
+    Controls controls;
+    Explorer e(controls);
+    e.startUp(".");
+    e.setLimit(600);
+    e.setRenderThreads(1);
+    e.render();
+    Colouring c;
+    if (palette)
+        c.palette = *findShippedPalette("Classic");
+    c.smooth = smooth;
+    e.setColouring(c);
+    for (auto _ : state) {
+        e.recolour();
+        benchmark::DoNotOptimize(e.state().Image1.row(300)[400]);
+    }
+}
+
+// The same for a deep map's counts: a band of counts around 100,000 under a limit of a million,
+// as a deep view's map holds them, coloured with a palette (its fractions made up).
+void recolourDeep(benchmark::State &state, bool smooth)
+{
+    static IterationMap map;
+    static std::vector<float> fractions(IterationMap::Cells);
+    for (int y = 0; y < MapHeight; ++y)
+        for (int x = 0; x < MapWidth; ++x) {
+            const int k = 100000 + (x * 7 + y * 13) % 3000 + (x * y) % 17;
+            map[x][y] = (x - 400) * (x - 400) + (y - 300) * (y - 300) < 2500 ? 1000001 : k;
+            fractions[std::size_t(y) * MapWidth + std::size_t(x)] = float((x % 97) / 97.0);
+        }
+    Colouring c;
+    c.palette = *findShippedPalette("Classic");
+    c.palette->density = 500;
+    c.smooth = smooth;
+    Bitmap picture(800, 600);
+    const GradientTable g = blendTable(0, 0, 0, 255, 255, 255);
+    for (auto _ : state) {
+        const ColourMap colours(c, g, 1000000, countRange(map, 1000000));
+        colourMap(map, smooth ? fractions.data() : nullptr, colours, picture, 1);
+        benchmark::DoNotOptimize(picture.row(300)[400]);
     }
 }
 
@@ -138,6 +185,13 @@ BENCHMARK_CAPTURE(colouredRender, x2_seahorse_599_plain, 0, Seahorse, 599, false
 BENCHMARK_CAPTURE(colouredRender, x2_seahorse_599_smooth, 0, Seahorse, 599, true, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK_CAPTURE(recolourDefault, designed, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(recolourDefault, palette, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(recolourDefault, palette_smooth, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(recolourDefault, designed_smooth, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(recolourDeep, palette, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(recolourDeep, palette_smooth, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(fullRender, x2_default_99, 0, DefaultX2, 99, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(baseline, x2_default_99, 0, DefaultX2, 99)->Unit(benchmark::kMillisecond);

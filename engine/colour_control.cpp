@@ -115,16 +115,6 @@ void Explorer::smoothMapRow(
     }
 }
 
-void Explorer::colourSmoothRows(int first, int last, const ColourMap &colours)
-{
-    if (fractions.size() != IterationMap::Cells)
-        return;
-    colourMapRows(iterationMap, fractions.data(), colours, Image1, first, last, renderThreads);
-    const int bottom = std::min(last + 1, Image1.height());
-    if (first < bottom)
-        controls.pictureChanged(0, first, Image1.width(), bottom);
-}
-
 template void Explorer::smoothMapRow<2>(int, const float *, const double *, double, int, int);
 template void Explorer::smoothMapRow<4>(int, const float *, const double *, double, int, int);
 

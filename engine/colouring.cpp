@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace zevok {
 
@@ -76,7 +77,22 @@ namespace {
 
 int byteOfLinear(float linear) { return byteOf(byteTable().data(), linear); }
 
-ColourMap::ColourMap(const Colouring &c, const GradientTable &g, int maxIteration)
+CountRange countRange(const IterationMap &map, int maxIteration)
+{
+    std::int32_t lowest = std::numeric_limits<std::int32_t>::max(), highest = 0;
+    const std::int32_t *cells = map.row(0);
+    for (std::size_t i = 0; i < IterationMap::Cells; ++i) {
+        const std::int32_t k = cells[i];
+        if (k >= 1 && k <= maxIteration) {
+            lowest = std::min(lowest, k);
+            highest = std::max(highest, k);
+        }
+    }
+    return { lowest, highest };
+}
+
+ColourMap::ColourMap(
+    const Colouring &c, const GradientTable &g, int maxIteration, std::optional<CountRange> counts)
     : palette(c.palette)
     , gradient(g)
     , limit(maxIteration)
@@ -92,10 +108,19 @@ ColourMap::ColourMap(const Colouring &c, const GradientTable &g, int maxIteratio
     } else {
         insideWord = Bitmap::toNative(gradient[std::size_t(designedIndex(limit + 1, limit))]);
     }
-    const int counts = (limit < TableCounts ? limit : TableCounts) + 1;
-    table.resize(std::size_t(counts));
-    for (int k = 0; k < counts; ++k)
-        table[std::size_t(k)] = entryOf(k);
+    // A smooth cell of count n mixes the entries of n - 1 .. n + 2 at most.
+    std::int64_t from = 0, to = limit;
+    if (counts && counts->lowest <= counts->highest) {
+        from = std::max<std::int64_t>(0, std::int64_t(counts->lowest) - 1);
+        to = std::min<std::int64_t>(limit, std::int64_t(counts->highest) + 2);
+    } else if (counts) {
+        to = 0;
+    }
+    first = std::int32_t(from);
+    const std::int64_t n = std::min<std::int64_t>(to - from, TableCounts) + 1;
+    table.resize(std::size_t(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        table[std::size_t(i)] = entryOf(std::int32_t(from + i));
 }
 
 ColourMap::Entry ColourMap::entryOf(std::int32_t k) const
@@ -111,26 +136,54 @@ ColourMap::Entry ColourMap::entryOf(std::int32_t k) const
         { linearOfByte(redOf(c)), linearOfByte(greenOf(c)), linearOfByte(blueOf(c)) } };
 }
 
+namespace {
+    // nu = count + fraction as the entry below it and the weight of the one above: the
+    // fraction's whole part moves the entry, its rest is the weight. Exact for a fraction in
+    // 0 .. 2 (f - 1 needs no rounding there), rounded once below 0; never through count +
+    // fraction in floating point, which would round a deep count's fraction away.
+    inline void entryAndWeight(std::int32_t count, float f, std::int64_t &i, float &w)
+    {
+        if (f >= 0 && f < 1) {
+            i = count;
+            w = f;
+        } else if (f >= 1 && f < 2) {
+            i = std::int64_t(count) + 1;
+            w = f - 1;
+        } else if (f >= -1 && f < 0) {
+            i = std::int64_t(count) - 1;
+            w = f + 1;
+        } else if (std::isfinite(f)) {
+            const float whole = std::floor(f);
+            i = std::int64_t(count) + std::int64_t(whole);
+            w = f - whole;
+        } else {
+            i = count;
+            w = 0;
+        }
+    }
+} // namespace
+
 std::uint32_t ColourMap::mixed(std::int32_t count, float fraction) const
 {
-    const double nu = double(count) + fraction;
-    double k = std::floor(nu);
-    float w = float(nu - k);
+    std::int64_t i;
+    float w;
+    entryAndWeight(count, fraction, i, w);
     // Below the first count and from the last escaped count on there is no entry to mix
     // with: the end's own colour.
-    if (!(k >= 1)) {
-        k = 1;
+    if (i < 1) {
+        i = 1;
         w = 0;
-    } else if (k >= limit) {
-        k = limit;
+    } else if (i >= limit) {
+        i = limit;
         w = 0;
     }
-    const std::int32_t i = std::int32_t(k);
-    const auto at = [this](std::int32_t j) {
-        return j < int(table.size()) ? table[std::size_t(j)] : entryOf(j);
+    const auto at = [this](std::int64_t j) {
+        const std::int64_t t = j - first;
+        return t >= 0 && t < std::int64_t(table.size()) ? table[std::size_t(t)]
+                                                         : entryOf(std::int32_t(j));
     };
     const Entry a = at(i);
-    if (w == 0)
+    if (!(w > 0))
         return a.word;
     const Entry b = at(i + 1);
     const auto channel = [&](int ch) {
@@ -148,27 +201,19 @@ void ColourMap::row(
             out[c] = pixel(counts[c], 0);
         return;
     }
-    // Most cells mix two neighbouring entries: inline here, with mixed()'s arithmetic. With
-    // a count below 2^16 and a fraction of at least 2^-13 in size, count + fraction is exact
-    // in a double, so floor(nu) and nu - floor(nu) come out as below and the pixels are
-    // mixed()'s; every other cell (the ends, the inside, a fraction out of -1 .. 2 or near 0)
-    // takes mixed() itself.
+    // Most cells mix two tabled neighbouring entries: inline here, with mixed()'s arithmetic;
+    // every other cell (the ends, the inside, counts beyond the table) takes mixed() itself.
     const Entry *entries = table.data();
-    const std::int32_t last = std::min<std::int32_t>(limit, std::int32_t(table.size()) - 1);
+    const std::int64_t lowest = std::max<std::int64_t>(first, 1);
+    const std::int64_t last = std::min<std::int64_t>(limit, first + std::int64_t(table.size()) - 1);
     for (int c = 0; c < n; ++c) {
         const std::int32_t k = counts[c];
         const float f = fractions ? fractions[c] : 0.0f;
-        std::int32_t i = k;
-        float w = f;
-        if (f >= 1) {
-            i = k + 1;
-            w = f - 1; // exact for f in 1 .. 2
-        } else if (f < 0) {
-            i = k - 1;
-            w = f + 1; // rounded once, as float(nu - floor(nu)) is
-        }
-        if (i >= 1 && i < last && std::fabs(f) >= 0x1p-13f && f >= -1 && f < 2 && w > 0) {
-            const Entry &a = entries[i], &b = entries[i + 1];
+        std::int64_t i;
+        float w;
+        entryAndWeight(k, f, i, w);
+        if (k <= limit && i >= lowest && i < last && w > 0) {
+            const Entry &a = entries[i - first], &b = entries[i - first + 1];
             const auto channel = [&](int ch) {
                 return std::uint32_t(byteOfMix(bytes, a.lin[ch] + (b.lin[ch] - a.lin[ch]) * w));
             };

@@ -44,11 +44,22 @@ namespace zevok {
 float linearOfByte(int byte);
 int byteOfLinear(float linear); // rounded to the nearest byte
 
+// The escaped counts a map holds: lowest .. highest, within 1 .. maxIteration (lowest >
+// highest when none escaped).
+struct CountRange {
+    std::int32_t lowest, highest;
+};
+CountRange countRange(const IterationMap &map, int maxIteration);
+
 // The pixels of counts under one colouring, gradient and limit: build it once per change of
 // any of them, then colour as many rows as wanted. Pixels are Bitmap words (0xFFRRGGBB).
+// The colours of counts up to 65,536 are tabled; given the counts a map holds, those counts
+// are tabled instead (a deep map's lie far above, within a few thousand of each other), and
+// any other count is coloured on its own.
 class ColourMap {
 public:
-    ColourMap(const Colouring &colouring, const GradientTable &gradient, int maxIteration);
+    ColourMap(const Colouring &colouring, const GradientTable &gradient, int maxIteration,
+        std::optional<CountRange> counts = std::nullopt);
 
     bool smooth() const { return isSmooth; }
     int maxIteration() const { return limit; }
@@ -76,8 +87,9 @@ private:
     Entry entryOf(std::int32_t k) const; // computed, for counts beyond the table
     std::uint32_t entryWord(std::int32_t k) const
     {
-        if (k >= 0 && k < int(table.size()))
-            return table[std::size_t(k)].word;
+        const std::int64_t i = std::int64_t(k) - first;
+        if (i >= 0 && i < std::int64_t(table.size()))
+            return table[std::size_t(i)].word;
         return entryOf(k).word;
     }
     std::uint32_t mixed(std::int32_t count, float fraction) const;
@@ -88,7 +100,8 @@ private:
     bool isSmooth;
     std::uint32_t insideWord;
     const std::uint8_t *bytes; // linear light to sRGB bytes (byteOfLinear's table)
-    std::vector<Entry> table; // by count, 0 .. min(limit, TableCounts)
+    std::int32_t first = 0; // the count of table[0]
+    std::vector<Entry> table; // by count from `first`, at most TableCounts + 1 of them
     static constexpr int TableCounts = 1 << 16;
 };
 

@@ -308,7 +308,8 @@ private:
     template <int Power>
     void smoothMapRow(
         int y, const float *rowFractions, const double *re, double im, int columns, int limit);
-    void colourSmoothRows(int first, int last, const ColourMap &colours); // map rows, smooth
+    void commitSmoothRow(int y, const std::int32_t *counts, int columns,
+        const std::uint32_t *pixels, const ColourMap &colours);
     void findFractions(); // the fractions of the map as it stands, from its counts
     void noteRendered(); // a render ran to its end: its view enters the history
     void navigate(int index);

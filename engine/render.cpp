@@ -92,6 +92,23 @@ __attribute__((always_inline)) inline void Explorer::commitRow(
     controls.pictureChanged(0, y, visible, y + 1);
 }
 
+// commitRow for smooth colours: the row's pixels as made, or mixed from the map's fractions.
+void Explorer::commitSmoothRow(int y, const std::int32_t *counts, int columns,
+    const std::uint32_t *pixels, const ColourMap &colours)
+{
+    if (y < 0 || y >= MapHeight)
+        return;
+    std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
+    if (y >= Image1.height())
+        return;
+    const int visible = columns < Image1.width() ? columns : Image1.width();
+    if (pixels)
+        std::memcpy(Image1.row(y), pixels, sizeof(std::uint32_t) * std::size_t(visible));
+    else
+        colours.row(counts, fractions.data() + std::size_t(y) * MapWidth, visible, Image1.row(y));
+    controls.pictureChanged(0, y, visible, y + 1);
+}
+
 template <int Power>
 void Explorer::renderRows(
     const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H)
@@ -105,8 +122,14 @@ void Explorer::renderRows(
     const int columns = W + 1 < MapWidth ? W + 1 : MapWidth;
     const int rows = H + 1 < MapHeight ? H + 1 : MapHeight;
     const bool withEscapes = !escapeMap.empty();
+    // Smooth colours mix every cell, which costs the committing thread more than the rows cost
+    // the workers: the workers mix each row as they make it, with the colours in force now.
+    std::optional<ColourMap> rowColours;
+    const Colouring startColouring = colouring;
+    if (colouring.smooth)
+        rowColours.emplace(colouring, gradientTable, maxIteration);
     RowSource<Power> source(BottomX, BottomY, dx, dy, columns, rows, renderThreads, maxIteration,
-        false, withEscapes, colouring.smooth);
+        false, withEscapes, colouring.smooth, 0, rowColours ? &*rowColours : nullptr);
 
     // Rebuilt when the limit or the colouring changes in the middle of the render (the spin
     // edit and the colour menus stay live).
@@ -114,8 +137,6 @@ void Explorer::renderRows(
     std::optional<ColourMap> colourMap;
     Colouring colouredWith;
     CellPoints points; // for the smooth fractions, made when first needed
-    constexpr int SmoothBand = 24;
-    int smoothFrom = -1; // the first row not yet mixed
     if (!colouring.smooth)
         fractions.clear();
     for (int r = 0; r < rows; ++r) {
@@ -135,28 +156,22 @@ void Explorer::renderRows(
         }
         // Row r is imaginary part BottomY + r * dy and lands in map row H - r: rows are
         // computed from the bottom up.
-        commitRow(H - r, counts, columns, colours);
-        // Checked a row at a time: a handler nested in the render may have stopped the keeping.
-        const EscapePoint *e = source.escapes();
-        if (e && !escapeMap.empty() && H - r < MapHeight)
-            std::copy_n(e, columns, escapeMap.data() + std::size_t(H - r) * MapWidth);
         if (colouring.smooth) {
             if (points.re.empty())
                 points = CellPoints(BottomX, BottomY, dx, dy, columns, rows);
             smoothMapRow<Power>(
                 H - r, source.fractions(), points.re.data(), points.im[std::size_t(r)], columns, limit);
-            // Mixing every cell costs the committing thread more than the rows cost the
-            // workers: the rows are shown plain at first and mixed a band at a time on all
-            // cores.
-            if (smoothFrom < 0)
-                smoothFrom = r;
-            if (r - smoothFrom + 1 == SmoothBand || r == rows - 1) {
-                colourSmoothRows(H - r, H - smoothFrom, *colourMap);
-                smoothFrom = -1;
-            }
+            // The workers' pixels where they were made with these colours, else mixed here.
+            const std::uint32_t *pixels
+                = colouredWith == startColouring && rowColours ? source.pixels() : nullptr;
+            commitSmoothRow(H - r, counts, columns, pixels, *colourMap);
         } else {
-            smoothFrom = -1;
+            commitRow(H - r, counts, columns, colours);
         }
+        // Checked a row at a time: a handler nested in the render may have stopped the keeping.
+        const EscapePoint *e = source.escapes();
+        if (e && !escapeMap.empty() && H - r < MapHeight)
+            std::copy_n(e, columns, escapeMap.data() + std::size_t(H - r) * MapWidth);
         for (int c = 0; c < columns; ++c)
             total += counts[c];
         controls.pump();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colouring.h"
 #include "escape.h"
 #include "page_buffer.h"
 #include "smooth.h"
@@ -66,7 +67,10 @@ inline int renderThreadCount(int requested)
 // Asked for withEscapes, each row also has its escape points (escapeRow's), parallel to the
 // counts: escapes() after row(). Without, nothing of them is kept or computed. Asked for
 // withFractions, each row also has its cells' smooth fractions (smooth.h), computed where the
-// row is, on the workers: fractions() after row().
+// row is, on the workers: fractions() after row(); the escape points they are made from are
+// then kept only for the row, unless withEscapes asks for them. Given colours too (a ColourMap
+// that outlives the source), each row's pixels are also made there, from its counts and
+// fractions: pixels() after row(), or nullptr where the row's limit is not the colours'.
 template <int Power> class RowSource {
 public:
     static constexpr std::size_t SlotBudget = std::size_t(64) << 20; // bytes of counts
@@ -75,7 +79,7 @@ public:
     // the ring's size, or 0 for a slot a row where SlotBudget holds them all.
     RowSource(double BottomX, double BottomY, double dx, double dy, int columns, int rows,
         int threads, int maxIteration, bool topDown = false, bool withEscapes = false,
-        bool withFractions = false, int ringSlots = 0)
+        bool withFractions = false, int ringSlots = 0, const ColourMap *colours = nullptr)
         : columns(columns)
         , rows(rows)
         , topDown(topDown)
@@ -85,8 +89,9 @@ public:
         , own(std::size_t(columns))
         , ownEscapes(withEscapes || withFractions ? std::size_t(columns) : 0)
         , ownFractions(withFractions ? std::size_t(columns) : 0)
+        , ownPixels(colours ? std::size_t(columns) : 0)
+        , colours(colours)
     {
-        withEscapes = withEscapes || withFractions;
         double Re = BottomX;
         for (int c = 0; c < columns; ++c) {
             re[std::size_t(c)] = Re;
@@ -130,11 +135,9 @@ public:
         if (!slotCounts || stopped.load(std::memory_order_relaxed)) {
             given = ownEscapes.empty() ? nullptr : ownEscapes.data();
             givenFractions = ownFractions.empty() ? nullptr : ownFractions.data();
+            std::uint32_t *pixels = ownPixels.empty() ? nullptr : ownPixels.data();
             timed([&] {
-                escapeRow<Power>(re.data(), columns, imOf(k), maxIteration, own.data(), given);
-                if (givenFractions)
-                    smoothRow<Power>(own.data(), given, re.data(), imOf(k), columns, maxIteration,
-                        givenFractions);
+                givenPixels = make(k, maxIteration, own.data(), given, givenFractions, pixels);
             });
             return own.data();
         }
@@ -163,12 +166,9 @@ public:
         std::int32_t *counts = slotCounts + slot * std::size_t(columns);
         given = escapesOf(slot);
         givenFractions = fractionsOf(slot);
-        if (slotState[slot].limit != maxIteration) {
-            escapeRow<Power>(re.data(), columns, imOf(k), maxIteration, counts, given);
-            if (givenFractions)
-                smoothRow<Power>(
-                    counts, given, re.data(), imOf(k), columns, maxIteration, givenFractions);
-        }
+        givenPixels = slotState[slot].coloured ? pixelsOf(slot) : nullptr;
+        if (slotState[slot].limit != maxIteration)
+            givenPixels = make(k, maxIteration, counts, given, givenFractions, pixelsOf(slot));
         return counts;
     }
 
@@ -177,6 +177,8 @@ public:
     const EscapePoint *escapes() const { return given; }
     // The smooth fractions of the row row() gave last, or nullptr without withFractions.
     const float *fractions() const { return givenFractions; }
+    // The pixels of the row row() gave last, made with the colours given, or nullptr.
+    const std::uint32_t *pixels() const { return givenPixels; }
 
     // Nothing of a stopped render is computed any more; its workers end here.
     void cancel()
@@ -201,6 +203,30 @@ private:
     {
         return slotFractions ? slotFractions + slot * std::size_t(columns) : nullptr;
     }
+    std::uint32_t *pixelsOf(std::size_t slot) const
+    {
+        return slotPixels ? slotPixels + slot * std::size_t(columns) : nullptr;
+    }
+
+    // Row k's counts under limit `lim` and, where their places are given, its escape points,
+    // fractions and pixels; returns the pixels, or nullptr where they were not made. The
+    // fractions' escape points go to this thread's scratch where they are not kept.
+    std::uint32_t *make(int k, int lim, std::int32_t *counts, EscapePoint *escapes,
+        float *fractions, std::uint32_t *pixels)
+    {
+        thread_local std::vector<EscapePoint> scratch;
+        if (fractions && !escapes) {
+            scratch.resize(std::size_t(columns));
+            escapes = scratch.data();
+        }
+        escapeRow<Power>(re.data(), columns, imOf(k), lim, counts, escapes);
+        if (fractions)
+            smoothRow<Power>(counts, escapes, re.data(), imOf(k), columns, lim, fractions);
+        if (!pixels || !colours || colours->maxIteration() != lim)
+            return nullptr;
+        colours->row(counts, fractions, columns, pixels);
+        return pixels;
+    }
 
     // While helpers may still be taken on, the rows this thread computes are timed.
     bool measuring() const { return adaptive && helpers < mostHelpers; }
@@ -224,7 +250,8 @@ private:
         if (!slotCounts) {
             const int n = mostHelpers + 1;
             const std::size_t cellBytes = sizeof(std::int32_t)
-                + (withEscapes ? sizeof(EscapePoint) : 0) + (withFractions ? sizeof(float) : 0);
+                + (withEscapes ? sizeof(EscapePoint) : 0) + (withFractions ? sizeof(float) : 0)
+                + (colours ? sizeof(std::uint32_t) : 0);
             const std::size_t fit = SlotBudget / (cellBytes * std::size_t(columns));
             const std::size_t rowBytes = sizeof(std::int32_t) * std::size_t(columns);
             // Enough slots for every thread to work ahead, at least.
@@ -242,6 +269,11 @@ private:
                 fractionMemory.emplace(
                     sizeof(float) * std::size_t(columns) * std::size_t(ringSize));
                 slotFractions = static_cast<float *>(fractionMemory->data());
+            }
+            if (colours) {
+                pixelMemory.emplace(
+                    sizeof(std::uint32_t) * std::size_t(columns) * std::size_t(ringSize));
+                slotPixels = static_cast<std::uint32_t *>(pixelMemory->data());
             }
             slotState = std::make_unique<SlotState[]>(std::size_t(ringSize));
             nextRow.store(k, std::memory_order_relaxed);
@@ -274,9 +306,8 @@ private:
         const std::size_t slot = std::size_t(k % ringSize);
         const int lim = limit.load(std::memory_order_relaxed);
         std::int32_t *counts = slotCounts + slot * std::size_t(columns);
-        escapeRow<Power>(re.data(), columns, imOf(k), lim, counts, escapesOf(slot));
-        if (float *f = fractionsOf(slot))
-            smoothRow<Power>(counts, escapesOf(slot), re.data(), imOf(k), columns, lim, f);
+        slotState[slot].coloured
+            = make(k, lim, counts, escapesOf(slot), fractionsOf(slot), pixelsOf(slot)) != nullptr;
         slotState[slot].limit = lim;
         slotState[slot].readyRow.store(k, std::memory_order_release);
         slotState[slot].readyRow.notify_one();
@@ -312,6 +343,9 @@ private:
     EscapePoint *given = nullptr;
     std::vector<float> ownFractions;
     float *givenFractions = nullptr;
+    std::vector<std::uint32_t> ownPixels;
+    const std::uint32_t *givenPixels = nullptr;
+    const ColourMap *colours;
 
     std::optional<PageBuffer> slotMemory;
     std::int32_t *slotCounts = nullptr; // slot i holds the counts of row i (mod ringSize)
@@ -319,11 +353,14 @@ private:
     EscapePoint *slotEscapes = nullptr; // beside slotCounts, withEscapes only
     std::optional<PageBuffer> fractionMemory;
     float *slotFractions = nullptr; // beside slotCounts, withFractions only
+    std::optional<PageBuffer> pixelMemory;
+    std::uint32_t *slotPixels = nullptr; // beside slotCounts, with colours only
     // A cache line a slot: rows end every few microseconds inside the set, and flags that
     // share a line would pass it from core to core at each one.
     struct alignas(64) SlotState {
         std::atomic<int> readyRow { -1 }; // the row whose counts the slot holds
         int limit = 0; // the limit it was computed under
+        bool coloured = false; // its pixels made
     };
     std::unique_ptr<SlotState[]> slotState;
     int ringSize = 0;
