@@ -69,10 +69,9 @@ inline bool advanceCell(const CellShared<T> &s, CellState<T> &c, double *escapeZ
         const std::int64_t block = (c.n - 1) >> shift;
         int q = block == 0 ? s.top : std::min(s.top, __builtin_ctzll(std::uint64_t(block)));
         const T d2 = c.dzr * c.dzr + c.dzi * c.dzi;
-        const std::int64_t room = std::int64_t(s.k.maxIteration) + 1 - c.j;
         const Bla<T> *b = nullptr;
         std::int64_t len = 0;
-        if (c.n == 1 && s.wholeLen > 0 && d2 < s.whole->r2 && s.wholeLen <= room) {
+        if (c.n == 1 && s.wholeLen > 0 && d2 < s.whole->r2) {
             b = s.whole;
             len = s.wholeLen;
         }
@@ -82,12 +81,18 @@ inline bool advanceCell(const CellShared<T> &s, CellState<T> &c, double *escapeZ
             if (at >= level.size())
                 continue;
             const std::int64_t l = std::int64_t(1) << (q + shift);
-            if (d2 < level[at].r2 && l <= room) {
+            if (d2 < level[at].r2) {
                 b = &level[at];
                 len = l;
             }
         }
         if (b) {
+            // No step of a valid approximation escapes: one that passes the limit leaves the
+            // cell inside. So a move depends on (n, dz) alone, never on the steps done.
+            if (len > std::int64_t(s.k.maxIteration) + 1 - c.j) {
+                c.j = s.k.maxIteration + 1;
+                return true;
+            }
             const T nr = b->ar * c.dzr - b->ai * c.dzi + b->br * c.dcr - b->bi * c.dci;
             const T ni = b->ar * c.dzi + b->ai * c.dzr + b->br * c.dci + b->bi * c.dcr;
             c.dzr = nr;
@@ -173,6 +178,32 @@ inline std::int32_t perturbedCount(
     return c.j;
 }
 
+// Brent's cycle finding on a cell's moves: a move depends on the reference's step and the
+// delta alone, so a cell back at a state it was in goes round for ever and never escapes (a
+// minibrot's inside against its nucleus, mostly). Exact: its count is the limit's, as the moves
+// would reach it. The saved state is renewed at moves 1, 2, 4, 8, ...
+template <class T> struct Cycle {
+    std::int64_t n = -1;
+    T r = 0, i = 0;
+    std::int64_t lam = 0, power = 1;
+    // After a move that did not end the cell: true (and the count set) when it repeats.
+    bool repeats(CellState<T> &c, std::int32_t maxIteration)
+    {
+        if (c.n == n && c.dzr == r && c.dzi == i) {
+            c.j = maxIteration + 1;
+            return true;
+        }
+        if (++lam == power) {
+            n = c.n;
+            r = c.dzr;
+            i = c.dzi;
+            power *= 2;
+            lam = 0;
+        }
+        return false;
+    }
+};
+
 // The counts of a row of cells (dc = (dcr[i], dci)), each as perturbedCount gives it. Four
 // cells advance in turn: one cell's steps are a chain each waiting for the last, and the
 // others' fill the gaps. Ends early, the row unfinished, when stopped.
@@ -183,12 +214,14 @@ inline void perturbedRow(const CellContext &k, const T *dcr, T dci, int columns,
     constexpr int Lanes = 4;
     const CellShared<T> s(k);
     CellState<T> lane[Lanes];
+    Cycle<T> cycle[Lanes];
     bool live[Lanes];
     int next = 0, alive = 0;
     for (int l = 0; l < Lanes; ++l) {
         live[l] = next < columns;
         if (live[l]) {
             startCell(lane[l], dcr[next], dci, next);
+            cycle[l] = {};
             ++next;
             ++alive;
         }
@@ -201,11 +234,13 @@ inline void perturbedRow(const CellContext &k, const T *dcr, T dci, int columns,
             if (!live[l])
                 continue;
             CellState<T> &c = lane[l];
-            if (!advanceCell<Power, T>(s, c, escapeZ ? escapeZ + 2 * c.column : nullptr))
+            if (!advanceCell<Power, T>(s, c, escapeZ ? escapeZ + 2 * c.column : nullptr)
+                && !cycle[l].repeats(c, k.maxIteration))
                 continue;
             out[c.column] = c.j;
             if (next < columns) {
                 startCell(c, dcr[next], dci, next);
+                cycle[l] = {};
                 ++next;
             } else {
                 live[l] = false;

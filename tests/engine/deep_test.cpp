@@ -188,7 +188,9 @@ TEST(DeepBla, GivesThePlainPerturbationsCounts)
 
 // The AVX2 lanes against the scalar kernel, every cell bit for bit: counts and z at escape,
 // on views that take each unusual move (rebases, BLA runs, the reference's end, the limit,
-// inside cells) and on rows narrower than the lanes.
+// inside cells) and on rows narrower than the lanes. The scalar kernel ends a cell whose moves
+// come back to a state as inside, the lanes step it to the limit: the period-3 minibrot's
+// inside shows that this changes no count.
 TEST(DeepLanes, GiveTheScalarKernelsCountsAndEscapeValues)
 {
     if (!__builtin_cpu_supports("avx2"))
@@ -206,6 +208,7 @@ TEST(DeepLanes, GiveTheScalarKernelsCountsAndEscapeValues)
         { 1, "-1.259921049894873164767210607278228350570251464701507980081975112155299676513959",
             "0", "1e-60", 2000, 64, 48 },
         { 1, "0.3", "0.55", "2e-4", 1000, 50, 40 },
+        { 0, "-1.7548776662466927", "0", "1e-3", 20000, 48, 36 },
     };
     struct Grid {
         std::vector<std::int32_t> counts;
@@ -242,7 +245,7 @@ TEST(DeepLanes, GiveTheScalarKernelsCountsAndEscapeValues)
             inside += scalar.counts[i] > c.maxIteration;
         }
         EXPECT_EQ(differ, 0) << c.re << " " << c.pixel << " " << c.width;
-        if (c.width == 40) {
+        if (c.width == 40 || c.width == 48) {
             EXPECT_GT(inside, 0); // the limit's move is taken
         }
     }
