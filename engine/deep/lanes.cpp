@@ -177,9 +177,8 @@ namespace {
             }
             if (unusual) {
                 store(r, s);
-                for (int l = 0; l < Lanes; ++l)
-                    if (unusual >> l & 1)
-                        scalarMoves(l);
+                for (int m = unusual; m; m &= m - 1)
+                    scalarMoves(__builtin_ctz(unsigned(m)));
                 // Every lane's next move is now a plain step.
                 load(r, s, Z);
             }
@@ -251,9 +250,8 @@ namespace {
             }
             if (escaped) {
                 store(r, s);
-                for (int l = 0; l < Lanes; ++l) {
-                    if (!(escaped >> l & 1))
-                        continue;
+                for (int m = escaped; m; m &= m - 1) {
+                    const int l = __builtin_ctz(unsigned(m));
                     out[s.column[l]] = std::int32_t(s.j[l]);
                     if (escapeZ) {
                         escapeZ[2 * s.column[l]] = s.wr[l];

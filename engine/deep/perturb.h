@@ -37,6 +37,9 @@ template <class T> struct CellShared {
     int top;
     const Bla<T> *whole;
     std::int64_t wholeLen;
+    // The table's levels, flat: one load less for each level a lookup tries.
+    const Bla<T> *levelData[64] {};
+    std::size_t levelSize[64] {};
     explicit CellShared(const CellContext &c)
         : k(c)
         , Z(c.Z)
@@ -46,6 +49,10 @@ template <class T> struct CellShared {
         , whole(table ? table->fromStart() : nullptr)
         , wholeLen(whole ? table->wholeStop() - 1 : 0)
     {
+        for (int q = 0; q <= top && q < 64; ++q) {
+            levelData[q] = table->level(q).data();
+            levelSize[q] = table->level(q).size();
+        }
     }
 };
 
@@ -76,14 +83,12 @@ inline bool advanceCell(const CellShared<T> &s, CellState<T> &c, double *escapeZ
             len = s.wholeLen;
         }
         for (; !b && q >= 0; --q) {
-            const std::vector<Bla<T>> &level = s.table->level(q);
             const std::size_t at = std::size_t(block >> q);
-            if (at >= level.size())
+            if (at >= s.levelSize[q])
                 continue;
-            const std::int64_t l = std::int64_t(1) << (q + shift);
-            if (d2 < level[at].r2) {
-                b = &level[at];
-                len = l;
+            if (d2 < s.levelData[q][at].r2) {
+                b = &s.levelData[q][at];
+                len = std::int64_t(1) << (q + shift);
             }
         }
         if (b) {
