@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace zevok::deep {
@@ -19,12 +20,14 @@ template <class T> struct Bla {
     T r2;
 };
 
-// The table: level q holds blocks of 8 * 2^q steps, block k starting at step 1 + k 8 2^q.
-// Blocks of fewer than 8 steps are not kept: a plain step costs about as much as applying one,
+// The table: level q holds blocks of 2^(BaseShift + q) steps, block k starting at step
+// 1 + k 2^(BaseShift + q). Shorter blocks are not kept: plain steps cost about as much as
+// applying one (in double, whose plain steps run in vector lanes, fewer than 32 of them do),
 // and leaving them out keeps the table within 20 bytes a reference step.
 template <class T> class BlaTable {
 public:
-    static constexpr int BaseShift = 3; // the shortest block: 2^3 steps
+    // The shortest block: 2^BaseShift steps.
+    static constexpr int BaseShift = std::is_same_v<T, double> ? 5 : 3;
 
     // power: 2 or 4; dcMax: the largest |dc| of the view's cells.
     BlaTable(int power, const ReferenceOrbit &orbit, long double dcMax)

@@ -12,6 +12,7 @@ namespace {
     // Vectors of four cells each: enough independent chains to hide a step's latency.
     constexpr int Vectors = 3;
     constexpr int Lanes = 4 * Vectors;
+    constexpr int Shift = BlaTable<double>::BaseShift;
 
     static_assert(sizeof(Complex) == 2 * sizeof(double));
     static_assert(sizeof(Bla<double>) == 5 * sizeof(double) && offsetof(Bla<double>, r2) == 32);
@@ -103,7 +104,8 @@ namespace {
             alive += refill(s, l, next, columns, dcr, dci);
         load(r, s, Z);
 
-        const __m256i one = _mm256_set1_epi64x(1), seven = _mm256_set1_epi64x(7);
+        const __m256i one = _mm256_set1_epi64x(1);
+        const __m256i lowBits = _mm256_set1_epi64x((1 << Shift) - 1);
         const __m256i r2At = _mm256_set1_epi64x(4), zero = _mm256_setzero_si256();
         const __m256i endV = _mm256_set1_epi64x(shared.end);
         const __m256i maxV = _mm256_set1_epi64x(k.maxIteration);
@@ -120,9 +122,9 @@ namespace {
             if (c.n == shared.end || c.j > k.maxIteration)
                 return true;
             const std::int64_t m = c.n - 1;
-            if (!blaBase || m < 0 || (m & 7) != 0 || (m >> 3) >= blocks)
+            if (!blaBase || m < 0 || (m & ((1 << Shift) - 1)) != 0 || (m >> Shift) >= blocks)
                 return false;
-            return c.dzr * c.dzr + c.dzi * c.dzi < blaBase[5 * (m >> 3) + 4];
+            return c.dzr * c.dzr + c.dzi * c.dzi < blaBase[5 * (m >> Shift) + 4];
         };
         // A lane's moves through the scalar kernel, as long as they are unusual (a run of
         // approximations, mostly).
@@ -153,9 +155,9 @@ namespace {
                     _mm256_cmpeq_epi64(r.n[v], endV), _mm256_cmpgt_epi64(r.j[v], maxV));
                 if (blaBase) {
                     const __m256i m = _mm256_sub_epi64(r.n[v], one);
-                    const __m256i block = _mm256_srli_epi64(m, 3);
+                    const __m256i block = _mm256_srli_epi64(m, Shift);
                     const __m256i start = _mm256_and_si256(
-                        _mm256_cmpeq_epi64(_mm256_and_si256(m, seven), zero),
+                        _mm256_cmpeq_epi64(_mm256_and_si256(m, lowBits), zero),
                         _mm256_cmpgt_epi64(blocksV, block));
                     const __m256d d2 = _mm256_add_pd(
                         _mm256_mul_pd(r.dzr[v], r.dzr[v]), _mm256_mul_pd(r.dzi[v], r.dzi[v]));
