@@ -188,6 +188,7 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
         };
     };
 
+    std::shared_ptr<BandSeats> seats;
     // The next frame at or after `from` in the run's order that is not there whole already,
     // made ready to render; the explorer's view is its view from here on.
     const auto prepare = [&](std::size_t from) -> std::unique_ptr<Frame> {
@@ -213,6 +214,15 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
                     frame->rows = std::make_unique<PictureRows>(*r);
                     if (r->deep && showProgress)
                         frame->rows->onDeepProgress = referenceShares(referenceLine(int(at) + 1));
+                    // The writing thread begins the next frame the moment this one's last band
+                    // is claimed, so it makes none itself; the two frames' threads together
+                    // are the threads asked for.
+                    if (overlap) {
+                        frame->rows->writerMakesBands = false;
+                        if (!seats)
+                            seats = std::make_shared<BandSeats>(r->threads);
+                        frame->rows->seats = seats;
+                    }
                 }
             } catch (...) {
                 // Told in its turn, once the frames before it are written.

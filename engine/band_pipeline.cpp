@@ -20,11 +20,19 @@ namespace {
     }
 } // namespace
 
-BandPipeline::BandPipeline(Stages &stages, int bands, int ring, int lookback, int threads)
+BandSeats::BandSeats(int threads)
+    : free(renderThreadCount(threads))
+{
+}
+
+BandPipeline::BandPipeline(Stages &stages, int bands, int ring, int lookback, int threads,
+    bool writerMakes, std::shared_ptr<BandSeats> seats)
     : stages(stages)
     , bands(bands)
     , ring(ring)
     , lookback(lookback)
+    , writerMakes(writerMakes)
+    , seats(std::move(seats))
     , pending(std::make_unique<std::atomic<int>[]>(std::size_t(std::max(bands, 1))))
     , finished(std::make_unique<std::atomic<int>[]>(std::size_t(std::max(bands, 1))))
 {
@@ -34,9 +42,9 @@ BandPipeline::BandPipeline(Stages &stages, int bands, int ring, int lookback, in
         pending[std::size_t(b)].store(1 + std::min(b, lookback), std::memory_order_relaxed);
         finished[std::size_t(b)].store(0, std::memory_order_relaxed);
     }
-    const int n = std::min(renderThreadCount(threads), bands);
-    if (n > 1)
-        workers = WorkerPool::shared().run(n - 1, [this] { work(); });
+    const int n = std::min(renderThreadCount(threads), bands) - (writerMakes ? 1 : 0);
+    if (n > 0)
+        workers = WorkerPool::shared().run(n, [this] { work(); });
 }
 
 void BandPipeline::cancel()
@@ -72,7 +80,8 @@ int BandPipeline::take()
         }
         if (done.load(std::memory_order_acquire) == 1)
             break;
-        if (!tryMakeOne())
+        // Without workers (none could be started) the writer makes every band itself.
+        if (!(writerMakes || workers.size() == 0) || !tryMakeOne())
             waitForChange(events, seen);
     }
     held = k;
@@ -140,6 +149,29 @@ void BandPipeline::fail()
 }
 
 void BandPipeline::work()
+{
+    if (!seats) {
+        makeBands();
+        return;
+    }
+    // A seat, or the end: a stopped pipeline's threads wait no longer than the seats the
+    // threads before them hold, which those give back after a band at most. No spinning here:
+    // the threads that hold the seats need the cores.
+    for (int f = seats->free.load(std::memory_order_acquire);;) {
+        if (stopped.load(std::memory_order_acquire))
+            return;
+        if (f <= 0) {
+            seats->free.wait(f, std::memory_order_acquire);
+            f = seats->free.load(std::memory_order_acquire);
+        } else if (seats->free.compare_exchange_weak(f, f - 1, std::memory_order_acq_rel))
+            break;
+    }
+    makeBands();
+    seats->free.fetch_add(1, std::memory_order_release);
+    seats->free.notify_all();
+}
+
+void BandPipeline::makeBands()
 {
     while (!stopped.load(std::memory_order_relaxed)) {
         const int free = freeBelow.load(std::memory_order_acquire);

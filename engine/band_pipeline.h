@@ -10,6 +10,14 @@
 
 namespace zevok {
 
+// The threads that may make bands at once across the pipelines that share it: a movie's frames
+// in flight together keep to the threads asked for, the next frame's taking over one by one
+// as the last bands of the one before are done.
+struct BandSeats {
+    explicit BandSeats(int threads); // 0 for one per core
+    std::atomic<int> free;
+};
+
 // The bands of an output (a picture's rows, several at a time) made and finished on the pool's
 // threads and taken in order by the thread that writes them, so that it only orders and
 // writes. Each band has a slot of a ring; the ring bounds the memory.
@@ -32,8 +40,13 @@ public:
         ~Stages() = default;
     };
 
-    // ring: more than max(1, lookback); threads: 0 for one per core.
-    BandPipeline(Stages &stages, int bands, int ring, int lookback, int threads);
+    // ring: more than max(1, lookback); threads: 0 for one per core. Unless writerMakes, the
+    // writing thread makes no bands and one more thread of the pool does: a writer that must
+    // answer the last claim at once, as a movie's next frame waits for it, is not held in a
+    // band of its own. Where seats are given, each of the pool's threads takes one before it
+    // makes a band, and gives it back when it finds no more.
+    BandPipeline(Stages &stages, int bands, int ring, int lookback, int threads,
+        bool writerMakes = true, std::shared_ptr<BandSeats> seats = nullptr);
     ~BandPipeline() { cancel(); }
     BandPipeline(const BandPipeline &) = delete;
     BandPipeline &operator=(const BandPipeline &) = delete;
@@ -57,9 +70,12 @@ private:
     void finishBand(int band);
     void fail();
     void work();
+    void makeBands();
 
     Stages &stages;
     const int bands, ring, lookback;
+    const bool writerMakes;
+    const std::shared_ptr<BandSeats> seats;
     std::unique_ptr<std::atomic<int>[]> pending; // by band: makes still awaited before finish
     std::unique_ptr<std::atomic<int>[]> finished; // by band: 1 once finished
     std::atomic<int> nextMake { 0 }; // the next band nobody makes

@@ -106,7 +106,8 @@ void BandedRows::begin(bool topDown, BandOptions o)
     if (options.prepare)
         options.prepare(slotCount);
     stages = std::make_unique<Stages>(*this);
-    pipeline = std::make_unique<BandPipeline>(*stages, bands, slotCount, options.lookback, threads);
+    pipeline = std::make_unique<BandPipeline>(
+        *stages, bands, slotCount, options.lookback, threads, writerMakesBands, seats);
 }
 
 const PictureBand *BandedRows::nextBand(int &slot)

@@ -94,6 +94,12 @@ public:
     // After each band: how many rows are done of how many (a window shows its progress and may
     // stop the picture here by throwing).
     std::function<void(int done, int total)> onProgress;
+    // Whether the writing thread makes bands while it waits (read by begin()); else one more
+    // thread of the pool does, and the writer answers whenAllStarted at once.
+    bool writerMakesBands = true;
+    // Shared with other pictures rendered at once (read by begin()): together they keep to its
+    // threads.
+    std::shared_ptr<BandSeats> seats;
     // After begin(): `hook` is called once on the writing thread, within nextBand(), as soon as
     // every band has been started (at its next wait if all have): the threads the picture
     // leaves idle may be given other work there.

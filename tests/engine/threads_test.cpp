@@ -233,20 +233,27 @@ TEST(Threads, ABandRingGivesEveryBandInOrderAsMade)
 
 // The hook once every band is claimed: called once, on the writing thread, only when no band is
 // left to claim, on one thread or many. Here it begins a second ring, as a movie begins its
-// next frame: both rings' threads run at once, each band still in order as made.
+// next frame: both rings' threads run at once, each band still in order as made. A writer that
+// makes no bands leaves them all to the pool's threads.
 TEST(Threads, TheLastClaimBeginsTheNextRing)
 {
     struct Stages : BandPipeline::Stages {
         int ring, base;
+        std::thread::id writer;
         std::vector<int> made; // by slot: base + band
-        std::atomic<int> wrong { 0 };
+        std::atomic<int> wrong { 0 }, byWriter { 0 };
         Stages(int ring, int base)
             : ring(ring)
             , base(base)
+            , writer(std::this_thread::get_id())
             , made(std::size_t(ring), -1)
         {
         }
-        void make(int band, int slot) override { made[std::size_t(slot)] = base + band; }
+        void make(int band, int slot) override
+        {
+            made[std::size_t(slot)] = base + band;
+            byWriter += std::this_thread::get_id() == writer;
+        }
         void finish(int band, int slot) override
         {
             // The lookback band is there as made.
@@ -257,32 +264,93 @@ TEST(Threads, TheLastClaimBeginsTheNextRing)
     };
     constexpr int Bands = 120;
     withinTwoMinutes("two rings", [&] {
-        for (int ring : { 8, Bands })
-            for (int threads : { 1, 3, 0 })
-                for (int round = 0; round < 20; ++round) {
-                    Stages first(ring, 0), second(ring, 1000);
-                    std::unique_ptr<BandPipeline> next;
-                    int calls = 0, takenAtHook = -1, taken = 0, bad = 0;
-                    const auto writer = std::this_thread::get_id();
-                    BandPipeline pipeline(first, Bands, ring, 1, threads);
-                    pipeline.whenAllClaimed([&] {
-                        ++calls;
-                        bad += std::this_thread::get_id() != writer || !pipeline.allClaimed();
-                        takenAtHook = taken;
-                        next = std::make_unique<BandPipeline>(second, Bands, ring, 1, threads);
-                    });
-                    for (int slot; (slot = pipeline.take()) >= 0; ++taken)
-                        bad += first.made[std::size_t(slot)] != taken;
-                    ASSERT_TRUE(next) << "ring " << ring << ", threads " << threads;
-                    for (int b = 0, slot; (slot = next->take()) >= 0; ++b)
-                        bad += second.made[std::size_t(slot)] != 1000 + b || b >= Bands;
-                    // On a ring of 8 the last band is claimed once all but 8 have been taken.
-                    ASSERT_EQ(bad + first.wrong + second.wrong, 0)
-                        << "ring " << ring << ", threads " << threads << ", round " << round;
-                    ASSERT_EQ(calls, 1);
-                    ASSERT_GE(takenAtHook, ring == 8 ? Bands - 8 : 0);
-                    ASSERT_EQ(taken, Bands);
-                }
+        for (bool writerMakes : { true, false })
+            for (int ring : { 8, Bands })
+                for (int threads : { 1, 3, 0 })
+                    for (int round = 0; round < 20; ++round) {
+                        Stages first(ring, 0), second(ring, 1000);
+                        std::unique_ptr<BandPipeline> next;
+                        int calls = 0, takenAtHook = -1, taken = 0, bad = 0;
+                        BandPipeline pipeline(first, Bands, ring, 1, threads, writerMakes);
+                        pipeline.whenAllClaimed([&] {
+                            ++calls;
+                            bad += std::this_thread::get_id() != first.writer
+                                || !pipeline.allClaimed();
+                            takenAtHook = taken;
+                            next = std::make_unique<BandPipeline>(
+                                second, Bands, ring, 1, threads, writerMakes);
+                        });
+                        for (int slot; (slot = pipeline.take()) >= 0; ++taken)
+                            bad += first.made[std::size_t(slot)] != taken;
+                        ASSERT_TRUE(next) << "ring " << ring << ", threads " << threads;
+                        for (int b = 0, slot; (slot = next->take()) >= 0; ++b)
+                            bad += second.made[std::size_t(slot)] != 1000 + b || b >= Bands;
+                        const auto where = testing::Message()
+                            << "writer makes " << writerMakes << ", ring " << ring << ", threads "
+                            << threads << ", round " << round;
+                        ASSERT_EQ(bad + first.wrong + second.wrong, 0) << where;
+                        ASSERT_EQ(calls, 1) << where;
+                        // On a ring of 8 the last band is claimed once all but 8 are taken.
+                        ASSERT_GE(takenAtHook, ring == 8 ? Bands - 8 : 0) << where;
+                        ASSERT_EQ(taken, Bands) << where;
+                        // One thread alone is the writer; a writer that makes none leaves all to
+                        // the pool.
+                        const int byWriter = first.byWriter + second.byWriter;
+                        ASSERT_TRUE(
+                            writerMakes ? threads != 1 || byWriter == 2 * Bands : byWriter == 0)
+                            << where;
+                    }
+    });
+}
+
+// Rings that share seats make no more bands at once than the seats allow, however many
+// threads each was given: the second ring's threads take over as the first's finish.
+TEST(Threads, RingsSharingSeatsKeepToTheirThreads)
+{
+    struct Stages : BandPipeline::Stages {
+        std::atomic<int> &making, &most;
+        std::vector<int> made;
+        Stages(std::atomic<int> &making, std::atomic<int> &most, int bands)
+            : making(making)
+            , most(most)
+            , made(std::size_t(bands), -1)
+        {
+        }
+        void make(int band, int slot) override
+        {
+            const int now = ++making;
+            for (int m = most.load(); now > m && !most.compare_exchange_weak(m, now);) { }
+            // Long enough for every thread given to be making at once, were it let.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (std::chrono::steady_clock::now() < until) { }
+            made[std::size_t(slot)] = band;
+            --making;
+        }
+        void finish(int, int) override { }
+    };
+    constexpr int Bands = 40, Seats = 3;
+    withinTwoMinutes("shared seats", [&] {
+        for (int round = 0; round < 5; ++round) {
+            std::atomic<int> making { 0 }, most { 0 };
+            auto seats = std::make_shared<BandSeats>(Seats);
+            Stages first(making, most, Bands), second(making, most, Bands);
+            std::unique_ptr<BandPipeline> next;
+            BandPipeline pipeline(first, Bands, Bands, 1, 6, false, seats);
+            pipeline.whenAllClaimed([&] {
+                next = std::make_unique<BandPipeline>(second, Bands, Bands, 1, 6, false, seats);
+            });
+            int bad = 0;
+            for (int b = 0, slot; (slot = pipeline.take()) >= 0; ++b)
+                bad += first.made[std::size_t(slot)] != b;
+            ASSERT_TRUE(next);
+            for (int b = 0, slot; (slot = next->take()) >= 0; ++b)
+                bad += second.made[std::size_t(slot)] != b;
+            ASSERT_EQ(bad, 0) << "round " << round;
+            ASSERT_LE(most.load(), Seats) << "round " << round;
+            pipeline.cancel(); // waits for their threads, which give their seats back
+            next->cancel();
+            ASSERT_EQ(seats->free.load(), Seats) << "round " << round;
+        }
     });
 }
 
