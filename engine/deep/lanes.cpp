@@ -22,6 +22,7 @@ namespace {
         alignas(32) double dzr[Lanes], dzi[Lanes], cr[Lanes], ci[Lanes], wr[Lanes], wi[Lanes];
         alignas(32) long long n[Lanes], j[Lanes], act[Lanes];
         int column[Lanes];
+        Cycle<double> wraps[Lanes]; // the states after the reference's end, for Brent's finding
     };
 
     struct Regs {
@@ -73,6 +74,7 @@ namespace {
     {
         s.dzr[l] = s.dzi[l] = 0;
         s.n[l] = s.j[l] = 0;
+        s.wraps[l] = {};
         if (next < columns) {
             s.cr[l] = dcr[next];
             s.ci[l] = dci;
@@ -127,23 +129,42 @@ namespace {
             return c.dzr * c.dzr + c.dzi * c.dzi < blaBase[5 * (m >> Shift) + 4];
         };
         // A lane's moves through the scalar kernel, as long as they are unusual (a run of
-        // approximations, mostly).
+        // approximations, mostly), up to a thousand: true when its next move is still unusual
+        // (a reference of one or two steps makes every move so). Stop is looked for as the
+        // lanes' steps look for it.
+        bool stopped = false;
         const auto scalarMoves = [&](int l) {
             CellState<double> c { s.dzr[l], s.dzi[l], s.cr[l], s.ci[l], s.n[l],
                 std::int32_t(s.j[l]), s.column[l] };
-            bool done;
+            bool done, more = false;
+            int moves = 0;
             do {
+                if (stopAsked(k, polled)) {
+                    stopped = true;
+                    return false;
+                }
+                if (++moves > 1024) {
+                    more = true;
+                    break;
+                }
+                const bool wrap = c.n == shared.end;
                 done = advanceCell<Power, double>(
                     shared, c, escapeZ ? escapeZ + 2 * c.column : nullptr);
+                // The state after each pass of the reference's end follows from the last
+                // alone: one that comes back is a minibrot's inside (as the scalar kernel
+                // finds on every move; here only the lanes' unusual moves look).
+                if (!done && wrap)
+                    done = s.wraps[l].repeats(c, k.maxIteration);
             } while (!done && unusualNext(c));
             s.dzr[l] = c.dzr;
             s.dzi[l] = c.dzi;
             s.n[l] = c.n;
             s.j[l] = c.j;
             if (!done)
-                return;
+                return more;
             out[c.column] = c.j;
             alive -= !refill(s, l, next, columns, dcr, dci);
+            return false;
         };
 
         while (alive > 0) {
@@ -179,10 +200,15 @@ namespace {
             }
             if (unusual) {
                 store(r, s);
+                bool more = false;
                 for (int m = unusual; m; m &= m - 1)
-                    scalarMoves(__builtin_ctz(unsigned(m)));
-                // Every lane's next move is now a plain step.
+                    more |= scalarMoves(__builtin_ctz(unsigned(m)));
+                if (stopped)
+                    return;
                 load(r, s, Z);
+                if (more)
+                    continue;
+                // Every lane's next move is now a plain step.
             }
 
             int escaped = 0;

@@ -303,9 +303,10 @@ TEST(DeepStop, EndsTheReferenceOrbitAndTheRows)
     EXPECT_GT(lastShare, 0);
     EXPECT_LT(lastShare, 1);
 
-    // The rows: about 0, every cell inside at a limit of 10^8; the reference (a nucleus of
-    // period 1) is ready at once.
-    r.view = DeepView::parse("0", "0", "1e-5").value();
+    // The rows: the reference (the nucleus 0, of period 1) is ready at once; the first row
+    // holds c = 1/4, the cusp, whose orbit creeps to 1/2 and neither escapes nor repeats
+    // within a limit of 10^8.
+    r.view = DeepView::parse("0.125", "-0.125", "0.0625").value();
     r.maxIteration = 100000000;
     pumps = 0;
     hooks.pump = [&pumps] { return ++pumps < 3; };
