@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zevok {
 
@@ -71,8 +74,16 @@ void bmpFileRow(const std::uint32_t *pixels, int width, char *out)
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     // The fourth byte carries no colour and is written 0: with 0xFF there (as the picture
     // holds it for the screen) image tools read the file as one with an alpha channel.
-    // Word by word, which the compiler makes a vector loop.
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#ifdef __SSE2__
+    // Four pixels at a time (the compiler leaves this loop scalar at -O2).
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= width; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + std::size_t(x) * 4),
+            _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + x)), colour));
+#endif
+    for (; x < width; ++x) {
         const std::uint32_t p = pixels[x] & 0x00FFFFFFu;
         std::memcpy(out + std::size_t(x) * 4, &p, 4);
     }
