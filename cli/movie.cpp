@@ -244,7 +244,7 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
         }
     };
 
-    std::unique_ptr<Frame> frame = prepare(0);
+    std::unique_ptr<Frame> frame = prepare(0), next;
     while (frame) {
         begin(*frame);
         if (frame->fault)
@@ -252,16 +252,19 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
         makeFolderOf(frame->name);
         if (!deepMovie)
             warnPastWall(frame->view, w, h, o.supersample);
-        // The next frame is made ready while this one renders, and begins as soon as every
-        // band of this one has: the threads this one leaves idle render it meanwhile. At most
-        // two frames' rows are in memory.
-        std::unique_ptr<Frame> next;
+        // The next frame begins as soon as every band of this one has: the threads this one
+        // leaves idle render it meanwhile, and the writing thread, waiting for this one's last
+        // bands, makes the frame after it ready. At most two frames' rows are in memory.
+        std::unique_ptr<Frame> after;
         const bool ahead = overlap && frame->rows;
         if (ahead) {
-            next = prepare(frame->at + 1);
+            if (!next)
+                next = prepare(frame->at + 1);
             if (next)
-                frame->rows->whenAllStarted(
-                    [&begin, following = next.get()] { begin(*following); });
+                frame->rows->whenAllStarted([&] {
+                    begin(*next);
+                    after = prepare(next->at + 1);
+                });
         }
         if (frame->rows) {
             files.writeBegun(frame->name, *frame->begun);
@@ -293,6 +296,7 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
         if (!ahead)
             next = prepare(frame->at + 1);
         frame = std::move(next); // this frame's writer and rows go
+        next = std::move(after);
     }
     if (showProgress && terminal)
         std::fprintf(stderr, "\n");
