@@ -10,7 +10,7 @@ namespace {
 #define ZEVOK_AVX2 __attribute__((target("avx2")))
 
     // Vectors of four cells each: enough independent chains to hide a step's latency.
-    constexpr int Vectors = 3;
+    constexpr int Vectors = 4;
     constexpr int Lanes = 4 * Vectors;
     constexpr int Shift = BlaTable<double>::BaseShift;
 

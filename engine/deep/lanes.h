@@ -6,7 +6,7 @@
 
 namespace zevok::deep {
 
-// perturbedRow<Power, double> with the cells' plain steps done twelve at a time in AVX2 lanes.
+// perturbedRow<Power, double> with the cells' plain steps done sixteen at a time in AVX2 lanes.
 // Every operation is the scalar kernel's, in its order and without fused multiply-adds, so the
 // counts and escape values are the same bit for bit; a lane that meets anything but a plain
 // step (a possible BLA skip, the reference's end, the limit) takes that move through
