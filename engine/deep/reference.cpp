@@ -10,11 +10,29 @@
 #include <complex>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace zevok::deep {
 
 namespace {
     std::atomic<std::uint64_t> limitForTests { 0 };
+
+    // Freeing a long orbit's pages takes about a millisecond for each 5 MB written (20 ms
+    // after two seconds of orbit, far more after minutes): a large mapping goes on a thread
+    // of its own, so that a Stop or the next render does not wait for it.
+    void release(void *p, std::size_t bytes, std::size_t written)
+    {
+        if (written >= (std::size_t(16) << 20)) {
+            try {
+                std::thread([p, bytes] { munmap(p, bytes); }).detach();
+                return;
+            } catch (const std::system_error &) {
+                // No thread to be had: free it here.
+            }
+        }
+        munmap(p, bytes);
+    }
 }
 
 void ReferenceOrbit::setMemoryLimitForTests(std::uint64_t bytes) { limitForTests.store(bytes); }
@@ -80,7 +98,7 @@ ReferenceOrbit::ReferenceOrbit(int power, const Real &re, const Real &im, const 
             }
         }
     } catch (...) {
-        munmap(z, mapped);
+        release(z, mapped, std::size_t(reached) * BytesPerStep);
         z = nullptr;
         throw;
     }
@@ -145,6 +163,7 @@ std::int64_t ReferenceOrbit::run(int power, Stepper &o, const Real &re, const Re
         const double zr = mpfr_get_d(o.x, MPFR_RNDN), zi = mpfr_get_d(o.y, MPFR_RNDN);
         z[k] = { zr, zi };
         n = k + 1;
+        reached = std::max(reached, n);
         const long double m = (long double)zr * zr + (long double)zi * zi;
         if (m >= 4) {
             escapes = true;
@@ -203,7 +222,7 @@ bool ReferenceOrbit::nucleus(int power, Stepper &o, const Real &re, const Real &
 ReferenceOrbit::~ReferenceOrbit()
 {
     if (z)
-        munmap(z, mapped);
+        release(z, mapped, std::size_t(reached) * BytesPerStep);
 }
 
 } // namespace zevok::deep

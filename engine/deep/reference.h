@@ -97,6 +97,7 @@ private:
     std::int64_t capacity = 0; // the steps that may be stored
     std::uint64_t budgetMb = 0;
     std::int64_t n = 0;
+    std::int64_t reached = 0; // the most steps stored at once: the pages written
     bool escapes = false;
     bool returns = false;
 };
