@@ -36,14 +36,14 @@ void fullRender(
 // The same render plain and with smooth colours (a palette or the designed gradient), all
 // cores: what smooth colouring adds to a render.
 void colouredRender(benchmark::State &state, int function, TIterationWindow view,
-    int maxIteration, bool smooth, bool palette)
+    int maxIteration, bool smooth, bool palette, int threads = 0)
 {
     Controls controls;
     Explorer e(controls);
     e.startUp(".");
     e.setFunction(function);
     e.setLimit(maxIteration + 1);
-    e.setRenderThreads(0);
+    e.setRenderThreads(threads);
     Colouring c;
     if (palette)
         c.palette = *findShippedPalette("Classic");
@@ -185,6 +185,15 @@ BENCHMARK_CAPTURE(colouredRender, x2_seahorse_599_plain, 0, Seahorse, 599, false
 BENCHMARK_CAPTURE(colouredRender, x2_seahorse_599_smooth, 0, Seahorse, 599, true, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// And on one core: the work smooth colours add, whatever the other cores do.
+BENCHMARK_CAPTURE(colouredRender, x2_default_599_plain_one, 0, DefaultX2, 599, false, false, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(colouredRender, x2_default_599_smooth_one, 0, DefaultX2, 599, true, false, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(colouredRender, x2_seahorse_599_plain_one, 0, Seahorse, 599, false, false, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(colouredRender, x2_seahorse_599_smooth_one, 0, Seahorse, 599, true, false, 1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(recolourDefault, designed, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(recolourDefault, palette, true, false)->Unit(benchmark::kMillisecond);

@@ -11,17 +11,23 @@ void Explorer::setColouring(const Colouring &c)
         if (const char *fault = paletteFault(*c.palette))
             throw std::invalid_argument(fault);
     colouring = c;
-    if (!colouring.smooth)
-        fractions.clear();
-    else if (fractions.empty())
+    // Fractions kept are the map's (every render and Stop keeps them with it): turning smooth
+    // colours off keeps them for turning them on again. A deep map always has them; without
+    // its reference orbit they could not be found again here.
+    if (colouring.smooth && fractions.empty() && !deepMode)
         findFractions();
     recolour();
 }
 
 void Explorer::recolour()
 {
-    const std::optional<ColourMap> colours(
-        std::in_place, colouring, gradientTable, limitInForce());
+    // Under a deep limit, only the counts the map holds are tabled: cycling builds the colours
+    // each frame, and a table of every count up to 65,536 takes milliseconds to make.
+    const int limit = limitInForce();
+    std::optional<CountRange> counts;
+    if (limit > 4096)
+        counts = countRange(iterationMap, limit);
+    const std::optional<ColourMap> colours(std::in_place, colouring, gradientTable, limit, counts);
     drawStrip(colours);
     // Before the first render the picture area holds no fractal, and stays empty.
     if (history.empty())

@@ -1,5 +1,6 @@
 #include "colouring.h"
 
+#include "escape.h"
 #include "gradient.h"
 #include "row_source.h"
 #include "worker_pool.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <immintrin.h>
 #include <limits>
 
 namespace zevok {
@@ -31,13 +33,14 @@ namespace {
 
     // Linear light in 1/65535 steps to sRGB bytes: fine enough that the darkest bytes, where
     // sRGB is steepest, still come out as the nearest byte.
-    constexpr int LinearSteps = 65535;
-    const std::array<std::uint8_t, LinearSteps + 1> &byteTable()
+    using colour_detail::LinearSteps;
+    // Three bytes past the last, for the vector path's four-byte reads.
+    const std::array<std::uint8_t, LinearSteps + 4> &byteTable()
     {
         // Made from the 255 steps between bytes (the linear light half-way between two
         // bytes' values), not a power a step: the table is ready in microseconds.
-        static const std::array<std::uint8_t, LinearSteps + 1> t = [] {
-            std::array<std::uint8_t, LinearSteps + 1> a {};
+        static const std::array<std::uint8_t, LinearSteps + 4> t = [] {
+            std::array<std::uint8_t, LinearSteps + 4> a {};
             int byte = 0;
             long double next = linearOf(0.5L / 255);
             for (int i = 0; i <= LinearSteps; ++i) {
@@ -65,13 +68,6 @@ namespace {
         const float v = std::min(std::max(linear, 0.0f), 1.0f);
         // Through int, one instruction; v is within 0 .. 1.
         return bytes[int(v * LinearSteps + 0.5f)];
-    }
-    // The same for a mix of two entries' linear values (each in 0 .. 1) with a weight in
-    // 0 .. 1: it strays from 0 .. 1 by a few float steps at most, far less than the half
-    // step of the table that would reach another index, so it needs no clamp.
-    inline int byteOfMix(const std::uint8_t *bytes, float linear)
-    {
-        return bytes[int(linear * LinearSteps + 0.5f)];
     }
 } // namespace
 
@@ -132,8 +128,8 @@ ColourMap::Entry ColourMap::entryOf(std::int32_t k) const
     } else {
         c = gradient[std::size_t(designedIndex(k, limit))];
     }
-    return { Bitmap::toNative(c),
-        { linearOfByte(redOf(c)), linearOfByte(greenOf(c)), linearOfByte(blueOf(c)) } };
+    return { { linearOfByte(redOf(c)), linearOfByte(greenOf(c)), linearOfByte(blueOf(c)) },
+        Bitmap::toNative(c) };
 }
 
 namespace {
@@ -201,11 +197,21 @@ void ColourMap::row(
             out[c] = pixel(counts[c], 0);
         return;
     }
-    // Most cells mix two tabled neighbouring entries: inline here, with mixed()'s arithmetic;
-    // every other cell (the ends, the inside, counts beyond the table) takes mixed() itself.
+    // Most cells mix two tabled neighbouring entries: inline here, with mixed()'s arithmetic
+    // on the three channels at once (the same float operations, lane by lane); every other
+    // cell (the ends, the inside, counts beyond the table) takes mixed() itself.
     const Entry *entries = table.data();
     const std::int64_t lowest = std::max<std::int64_t>(first, 1);
     const std::int64_t last = std::min<std::int64_t>(limit, first + std::int64_t(table.size()) - 1);
+    if (fractions && vectorKernel()) {
+        // Sixteen cells at a time; the cells the lanes leave (0) are mixed() below.
+        colour_detail::mixLanes(counts, fractions, n, entries->lin, first, std::int32_t(lowest),
+            std::int32_t(last), limit, bytes, out);
+        for (int c = 0; c < n; ++c)
+            if (out[c] == 0)
+                out[c] = pixel(counts[c], fractions[c]);
+        return;
+    }
     for (int c = 0; c < n; ++c) {
         const std::int32_t k = counts[c];
         const float f = fractions ? fractions[c] : 0.0f;
@@ -213,11 +219,19 @@ void ColourMap::row(
         float w;
         entryAndWeight(k, f, i, w);
         if (k <= limit && i >= lowest && i < last && w > 0) {
-            const Entry &a = entries[i - first], &b = entries[i - first + 1];
-            const auto channel = [&](int ch) {
-                return std::uint32_t(byteOfMix(bytes, a.lin[ch] + (b.lin[ch] - a.lin[ch]) * w));
-            };
-            out[c] = 0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2);
+            const __m128 a = _mm_load_ps(entries[i - first].lin);
+            const __m128 b = _mm_load_ps(entries[i - first + 1].lin);
+            const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(w)));
+            // byteOf's index in each lane, v * LinearSteps + 0.5 truncated. A mix of two
+            // values in 0 .. 1 with a weight in 0 .. 1 strays from 0 .. 1 by a few float
+            // steps at most, far less than the half step that would reach another index, so
+            // byteOf's clamp is left out.
+            const __m128i at = _mm_cvttps_epi32(
+                _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(float(LinearSteps))), _mm_set1_ps(0.5f)));
+            const std::uint32_t r = bytes[_mm_cvtsi128_si32(at)];
+            const std::uint32_t g = bytes[_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0x55))];
+            const std::uint32_t bl = bytes[_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xAA))];
+            out[c] = 0xFF000000u | r << 16 | g << 8 | bl;
         } else {
             out[c] = pixel(k, f);
         }

@@ -80,9 +80,11 @@ public:
     TColor entryColour(std::int32_t k) const { return Bitmap::fromNative(entryWord(k)); }
 
 private:
-    struct Entry {
-        std::uint32_t word;
+    // Its linear light first, as one 16-byte load takes the three channels (and the word, a
+    // fourth lane left alone).
+    struct alignas(16) Entry {
         float lin[3];
+        std::uint32_t word;
     };
     Entry entryOf(std::int32_t k) const; // computed, for counts beyond the table
     std::uint32_t entryWord(std::int32_t k) const
@@ -104,6 +106,18 @@ private:
     std::vector<Entry> table; // by count from `first`, at most TableCounts + 1 of them
     static constexpr int TableCounts = 1 << 16;
 };
+
+namespace colour_detail {
+    // Linear light in 1 / LinearSteps steps indexes the table back to sRGB bytes.
+    constexpr int LinearSteps = 65535;
+    // The mixes of a row's cells on AVX-512 lanes (mix_avx512.cpp), ColourMap::row's
+    // arithmetic lane by lane: each cell whose nu mixes two entries of the table (entries: their
+    // linear light, four floats an entry, the first of count `first`) gets its pixel, every
+    // other cell 0, which no pixel is (their alpha is 0xFF).
+    void mixLanes(const std::int32_t *counts, const float *fractions, int n, const float *entries,
+        std::int32_t first, std::int32_t lowest, std::int32_t last, std::int32_t limit,
+        const std::uint8_t *bytes, std::uint32_t *out);
+} // namespace colour_detail
 
 // Colours a stored map into a picture: cell (x, y) becomes pixel (x, y) for every pixel of the
 // picture (an 800 x 600 picture of the 801 x 601 map). `fractions` holds one float a cell,

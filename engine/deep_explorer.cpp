@@ -351,9 +351,19 @@ void Explorer::renderDeep()
     };
     const int limit = deepMaxIteration;
     const ColourMap colours(colouring, gradientTable, limit);
-    fractions.clear();
+    // A deep map always keeps its cells' fractions, smooth colours on or not: turning them on
+    // later could not make them again without the reference orbit.
+    fractions.assign(IterationMap::Cells, 0.0f);
+    // The cells' points in doubles, for the orbits' last steps past the escape (at |z| >= 2
+    // the digits beyond a double's cannot move a fraction).
+    const long double pixel = deepThis.pixel.toLongDouble();
+    const long double centreRe = deepThis.re.toLongDouble(), centreIm = deepThis.im.toLongDouble();
+    std::vector<double> re(MapWidth);
+    for (int c = 0; c < MapWidth; ++c)
+        re[std::size_t(c)] = double(centreRe + (long double)(2 * c - PictureWidth) / 2 * pixel);
+    std::vector<EscapePoint> escapes(MapWidth);
     try {
-        deep::DeepRowSource source(request, true, hooks);
+        deep::DeepRowSource source(request, true, hooks, true);
         long long total = 0;
         for (int y = 0; y < MapHeight; ++y) {
             const std::int32_t *counts = iterating ? source.row(y) : nullptr;
@@ -363,8 +373,18 @@ void Explorer::renderDeep()
                 break;
             }
             std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * MapWidth);
+            const double *z = source.escapeValues();
+            for (int c = 0; c < MapWidth; ++c)
+                escapes[std::size_t(c)] = { z[2 * c], z[2 * c + 1] };
+            float *f = fractions.data() + std::size_t(y) * MapWidth;
+            const double im
+                = double(centreIm + (long double)(PictureHeight - 2 * y) / 2 * pixel);
+            if (functionIndex == 0)
+                smoothRow<2>(counts, escapes.data(), re.data(), im, MapWidth, limit, f);
+            else
+                smoothRow<4>(counts, escapes.data(), re.data(), im, MapWidth, limit, f);
             if (y < Image1.height()) {
-                colours.row(counts, nullptr, Image1.width(), Image1.row(y));
+                colours.row(counts, colouring.smooth ? f : nullptr, Image1.width(), Image1.row(y));
                 controls.pictureChanged(0, y, Image1.width(), y + 1);
             }
             for (int c = 0; c < MapWidth; ++c)

@@ -1,5 +1,6 @@
 #include "smooth.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <immintrin.h>
 
@@ -38,64 +39,77 @@ namespace {
     }
 
     // The fractions of the row's first cells, eight at a time; returns how many it did (the
-    // rest take the scalar path outside this region).
+    // rest take the scalar path outside this region). The orbits' last steps and the
+    // logarithms go in two passes over a piece of the row: the logarithms' long chains of
+    // dependent operations then overlap from cell to cell instead of waiting on each other.
     template <int Power>
     int smoothRowVector(const std::int32_t *counts, const EscapePoint *escapes, const double *re,
         double im, int n, int maxIteration, float *fractions)
     {
         constexpr double R2 = SmoothRadius * SmoothRadius;
+        constexpr int Piece = 512;
+        alignas(64) double modulus2[Piece], steps[Piece];
         const V r2 = _mm512_set1_pd(R2), Im = _mm512_set1_pd(im);
         const __m256i limit = _mm256_set1_epi32(maxIteration);
         // The pairs are stored x, y, x, y, ...: the even and the odd doubles of two vectors.
         const __m512i evens = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
         const __m512i odds = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
-        int c = 0;
-        for (; c + 8 <= n; c += 8) {
-            const M valid = _mm256_cmple_epi32_mask(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(counts + c)), limit);
-            if (!valid) {
-                _mm256_storeu_ps(fractions + c, _mm256_setzero_ps());
-                continue;
-            }
-            const double *pairs = &escapes[c].x;
-            const V lo = _mm512_loadu_pd(pairs), hi = _mm512_loadu_pd(pairs + 8);
-            // The cells inside hold no pair of theirs: zeros, which never step.
-            V x = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, evens, hi));
-            V y = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, odds, hi));
-            const V cr = _mm512_loadu_pd(re + c);
-            V xx = _mm512_mul_pd(x, x), yy = _mm512_mul_pd(y, y);
-            V extra = _mm512_setzero_pd();
-            M open = M(valid & _mm512_cmp_pd_mask(_mm512_add_pd(xx, yy), r2, _CMP_LT_OQ));
-            for (int k = 0; open && k < 64; ++k) {
-                V nx, ny;
-                if constexpr (Power == 2) {
-                    nx = _mm512_add_pd(_mm512_sub_pd(xx, yy), cr);
-                    ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(x, x), y), Im);
-                } else {
-                    const V sx = _mm512_sub_pd(xx, yy), sy = _mm512_mul_pd(_mm512_add_pd(x, x), y);
-                    nx = _mm512_add_pd(
-                        _mm512_sub_pd(_mm512_mul_pd(sx, sx), _mm512_mul_pd(sy, sy)), cr);
-                    ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(sx, sx), sy), Im);
+        const int whole = n / 8 * 8;
+        for (int from = 0; from < whole; from += Piece) {
+            const int to = std::min(whole, from + Piece);
+            for (int c = from; c < to; c += 8) {
+                const M valid = _mm256_cmple_epi32_mask(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(counts + c)), limit);
+                V xx = _mm512_setzero_pd(), yy = xx, extra = xx;
+                if (valid) {
+                    const double *pairs = &escapes[c].x;
+                    const V lo = _mm512_loadu_pd(pairs), hi = _mm512_loadu_pd(pairs + 8);
+                    // The cells inside hold no pair of theirs: zeros, which never step.
+                    V x = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, evens, hi));
+                    V y = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, odds, hi));
+                    const V cr = _mm512_loadu_pd(re + c);
+                    xx = _mm512_mul_pd(x, x);
+                    yy = _mm512_mul_pd(y, y);
+                    M open
+                        = M(valid & _mm512_cmp_pd_mask(_mm512_add_pd(xx, yy), r2, _CMP_LT_OQ));
+                    for (int k = 0; open && k < 64; ++k) {
+                        V nx, ny;
+                        if constexpr (Power == 2) {
+                            nx = _mm512_add_pd(_mm512_sub_pd(xx, yy), cr);
+                            ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(x, x), y), Im);
+                        } else {
+                            const V sx = _mm512_sub_pd(xx, yy);
+                            const V sy = _mm512_mul_pd(_mm512_add_pd(x, x), y);
+                            nx = _mm512_add_pd(
+                                _mm512_sub_pd(_mm512_mul_pd(sx, sx), _mm512_mul_pd(sy, sy)), cr);
+                            ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(sx, sx), sy), Im);
+                        }
+                        x = _mm512_mask_mov_pd(x, open, nx);
+                        y = _mm512_mask_mov_pd(y, open, ny);
+                        xx = _mm512_mask_mul_pd(xx, open, x, x);
+                        yy = _mm512_mask_mul_pd(yy, open, y, y);
+                        extra = _mm512_mask_add_pd(extra, open, extra, _mm512_set1_pd(1));
+                        open = M(open & _mm512_cmp_pd_mask(_mm512_add_pd(xx, yy), r2, _CMP_LT_OQ));
+                    }
                 }
-                x = _mm512_mask_mov_pd(x, open, nx);
-                y = _mm512_mask_mov_pd(y, open, ny);
-                xx = _mm512_mask_mul_pd(xx, open, x, x);
-                yy = _mm512_mask_mul_pd(yy, open, y, y);
-                extra = _mm512_mask_add_pd(extra, open, extra, _mm512_set1_pd(1));
-                open = M(open & _mm512_cmp_pd_mask(_mm512_add_pd(xx, yy), r2, _CMP_LT_OQ));
+                // A cell inside keeps |z|^2 = 0, which gives it the fraction 0 below.
+                _mm512_store_pd(modulus2 + (c - from), _mm512_add_pd(xx, yy));
+                _mm512_store_pd(steps + (c - from), extra);
             }
-            const V m2 = _mm512_add_pd(xx, yy);
-            const M ok = M(valid & _mm512_cmp_pd_mask(m2, _mm512_set1_pd(1), _CMP_GT_OQ)
-                & _mm512_cmp_pd_mask(m2, _mm512_set1_pd(DBL_MAX), _CMP_LE_OQ));
-            const V bits = _mm512_mul_pd(log2Of(m2), _mm512_set1_pd(0.5));
-            V f = _mm512_add_pd(extra, _mm512_set1_pd(1));
-            if constexpr (Power == 2)
-                f = _mm512_sub_pd(f, log2Of(bits));
-            else
-                f = _mm512_sub_pd(f, _mm512_mul_pd(log2Of(bits), _mm512_set1_pd(0.5)));
-            _mm256_storeu_ps(fractions + c, _mm512_maskz_cvtpd_ps(ok, f));
+            for (int c = from; c < to; c += 8) {
+                const V m2 = _mm512_load_pd(modulus2 + (c - from));
+                const M ok = M(_mm512_cmp_pd_mask(m2, _mm512_set1_pd(1), _CMP_GT_OQ)
+                    & _mm512_cmp_pd_mask(m2, _mm512_set1_pd(DBL_MAX), _CMP_LE_OQ));
+                const V bits = _mm512_mul_pd(log2Of(m2), _mm512_set1_pd(0.5));
+                V f = _mm512_add_pd(_mm512_load_pd(steps + (c - from)), _mm512_set1_pd(1));
+                if constexpr (Power == 2)
+                    f = _mm512_sub_pd(f, log2Of(bits));
+                else
+                    f = _mm512_sub_pd(f, _mm512_mul_pd(log2Of(bits), _mm512_set1_pd(0.5)));
+                _mm256_storeu_ps(fractions + c, _mm512_maskz_cvtpd_ps(ok, f));
+            }
         }
-        return c;
+        return whole;
     }
 } // namespace
 

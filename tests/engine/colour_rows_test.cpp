@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace zevok;
@@ -23,17 +24,25 @@ TEST(ColourRows, TheRowMixesAsEachCellDoes)
     // 1 on (the next count's band), below 0, next to 0 and to the ends of -1 .. 2, beyond them.
     const float fractions[] = { 0.5f, 0.999999f, 0x1p-13f, 0x1p-14f, 0.0f, 1.0f, 1.5f, 1.0000001f,
         1.9999999f, 2.0f, 3.25f, -0.25f, -0x1p-13f, -0x1p-20f, -1.0f, -0.9999999f, -1.5f, nan };
-    for (const int limit : { 1, 2, 99, 599, 70000 }) {
+    // Deep limits too, with the counts of a deep map tabled (its lowest and highest escaped
+    // count): the counts at and beyond the table's ends are mixed() from entries of their own.
+    const struct Case {
+        int limit;
+        std::optional<CountRange> range;
+    } cases[] = { { 1, {} }, { 2, {} }, { 99, {} }, { 599, {} }, { 70000, {} },
+        { 1000000, CountRange { 99990, 100010 } } };
+    for (const auto &[limit, range] : cases) {
         for (const bool palette : { false, true }) {
             SCOPED_TRACE("limit " + std::to_string(limit) + (palette ? " palette" : " gradient"));
             Colouring c;
             c.smooth = true;
             if (palette)
                 c.palette = *findShippedPalette("Fire");
-            const ColourMap colours(c, Grey, limit);
+            const ColourMap colours(c, Grey, limit, range);
             std::vector<std::int32_t> counts;
             std::vector<float> f;
-            for (const std::int32_t k : { 0, 1, 2, 3, limit - 1, limit, limit + 1, 65535, 65536 })
+            for (const std::int32_t k : { 0, 1, 2, 3, limit - 1, limit, limit + 1, 65535, 65536,
+                     99988, 99989, 99990, 99991, 100000, 100009, 100010, 100011, 100012, 100013 })
                 for (const float x : fractions) {
                     counts.push_back(k);
                     f.push_back(x);
