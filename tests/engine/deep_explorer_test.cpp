@@ -1,8 +1,12 @@
 // The explorer's deep views: renders, moves, the history, a Stop and the log, cell for cell.
+#include "deep_judge.h"
 #include "float_text.h"
+#include "palette.h"
 #include "recorder.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 using namespace zevok;
 
@@ -26,6 +30,99 @@ struct DeepFixture : Fixture {
         e.setDeepLimit(999);
     }
 };
+
+// nu = N + 1 - log_p(log|z_N| / log 2) of the cell's own orbit in MPFR, followed to
+// |z| >= 1e100, and its count (steps until |z|^2 >= 4, or -1 past the limit): the judge of a
+// deep cell's fraction.
+long double mpfrNu(
+    int power, const deep::Real &re, const deep::Real &im, long bits, int limit, int &count)
+{
+    mpfr_t x, y, xx, yy, t;
+    mpfr_inits2(mpfr_prec_t(bits), x, y, xx, yy, t, nullptr);
+    mpfr_set_zero(x, 1);
+    mpfr_set_zero(y, 1);
+    int steps = 0;
+    count = -1;
+    for (;;) {
+        mpfr_sqr(xx, x, MPFR_RNDN);
+        mpfr_sqr(yy, y, MPFR_RNDN);
+        mpfr_add(t, xx, yy, MPFR_RNDN);
+        if (count < 0 && mpfr_cmp_ui(t, 4) >= 0)
+            count = steps;
+        if (mpfr_cmp_d(t, 1e200) >= 0 || (count < 0 && steps > limit))
+            break;
+        for (int s = 0; s < power / 2; ++s) {
+            mpfr_sqr(xx, x, MPFR_RNDN);
+            mpfr_sqr(yy, y, MPFR_RNDN);
+            mpfr_mul(t, x, y, MPFR_RNDN);
+            mpfr_sub(x, xx, yy, MPFR_RNDN);
+            mpfr_mul_2ui(y, t, 1, MPFR_RNDN);
+        }
+        mpfr_add(x, x, re.raw(), MPFR_RNDN);
+        mpfr_add(y, y, im.raw(), MPFR_RNDN);
+        ++steps;
+    }
+    const long double logModulus2 = std::log(mpfr_get_ld(t, MPFR_RNDN));
+    mpfr_clears(x, y, xx, yy, t, nullptr);
+    return steps + 1 - std::log(logModulus2 / (2 * std::log(2.0L))) / std::log((long double)power);
+}
+
+// The window's deep map in smooth colours: its fractions come from the render's own escape
+// values (an exact-mode orbit of the cell's double would be meaningless at 1e-30 a pixel), are
+// kept when smooth colours are turned off and on, and agree with the cell's MPFR orbit.
+TEST(DeepExplorer, ADeepMapIsSmoothColouredFromItsOwnOrbits)
+{
+    Palette p = *findShippedPalette("Classic");
+    p.density = 40;
+    DeepFixture plain;
+    plain.e.setColouring({ p, false });
+    plain.e.render();
+    const Bitmap plainPicture = plain.e.state().Image1;
+    const IterationMap map = plain.e.state().iterationMap;
+    plain.e.setColouring({ p, true });
+    EXPECT_TRUE(plain.e.state().iterationMap == map);
+    EXPECT_FALSE(plain.e.state().Image1 == plainPicture);
+    const Bitmap smoothPicture = plain.e.state().Image1;
+    plain.e.setColouring({ p, false });
+    EXPECT_TRUE(plain.e.state().Image1 == plainPicture);
+    plain.e.setColouring({ p, true });
+    EXPECT_TRUE(plain.e.state().Image1 == smoothPicture);
+
+    // Smooth from the start: the same fractions and picture.
+    DeepFixture smooth;
+    smooth.e.setColouring({ p, true });
+    smooth.e.render();
+    EXPECT_TRUE(smooth.e.state().iterationMap == map);
+    EXPECT_TRUE(smooth.state.fractions == plain.state.fractions);
+    EXPECT_TRUE(smooth.e.state().Image1 == smoothPicture);
+
+    deep::DeepRequest r;
+    r.view = view("0", "1", "1e-30");
+    r.width = PictureWidth;
+    r.height = PictureHeight;
+    r.maxIteration = 999;
+    const long bits = deep::DeepView::bitsFor(r.view.pixel) + 64;
+    int judged = 0, disagree = 0;
+    for (int y = 0; y < MapHeight; y += 60)
+        for (int x = 0; x < MapWidth; x += 40) {
+            const std::int32_t n = map[x][y];
+            if (n > r.maxIteration)
+                continue;
+            deep::Real re, im;
+            deep::testing::cellPoint(r, x, y, bits, re, im);
+            int count = 0;
+            const long double nu = mpfrNu(2, re, im, bits, r.maxIteration, count);
+            if (count != n) {
+                ++disagree; // a count the judge and the cells differ on is not this test's
+                continue;
+            }
+            const float f = smooth.state.fractions[std::size_t(y) * MapWidth + std::size_t(x)];
+            EXPECT_NEAR(double(n + (long double)f), double(nu), 1e-5) << x << ", " << y;
+            ++judged;
+        }
+    EXPECT_GT(judged, 100);
+    EXPECT_LT(disagree, judged / 20);
+}
 
 TEST(DeepExplorer, TurningDeepOnAndOff)
 {
