@@ -2,10 +2,11 @@
 // bench/deep-versus-fractalshades. Writes the counts, rows from the top, as int32 when asked.
 // usage: zevok_deep_bench RE IM PIXEL WxH MAXITERATION [--z4] [--threads N] [--counts FILE]
 //        [--no-bla] [--no-vectors] [--no-rebase] [--judge N [--judge-below COUNT]]
-//        [--stop-after MS]
+//        [--stop-after MS | --stop-after-orbit MS]
 // --judge checks N cells spread over the grid (those the judge decides, with counts below COUNT,
 // 10^6 by default) against the MPFR one-point loop of the tests. --stop-after presses Stop
-// MS ms after the start and tells how long the render then takes to end.
+// MS ms after the start (or after the reference orbit) and tells how long the render then
+// takes to end.
 #include "deep/rows.h"
 #include "deep_judge.h"
 
@@ -21,23 +22,28 @@ using namespace zevok::deep;
 
 // A Stop STOP ms after the start, as the window's pump would report it: how long from then
 // the render takes to end (the pump comes at least every 10 ms; the workers must notice).
-static int stopFigure(const DeepRequest &r, double stopMs)
+static int stopFigure(const DeepRequest &r, double stopMs, bool afterOrbit)
 {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
-    const auto due = t0 + std::chrono::microseconds(long(stopMs * 1000));
+    auto due = afterOrbit ? Clock::time_point::max()
+                          : t0 + std::chrono::microseconds(long(stopMs * 1000));
     DeepHooks hooks;
     hooks.pump = [&] { return Clock::now() < due; };
     const char *stage = "the rows";
+    bool orbitDone = false;
+    hooks.referenceProgress = [&](double share) {
+        if (share >= 1 && !orbitDone && afterOrbit)
+            due = Clock::now() + std::chrono::microseconds(long(stopMs * 1000));
+        orbitDone = share >= 1;
+    };
     try {
         DeepRowSource source(r, true, hooks);
-        if (Clock::now() >= due)
-            stage = "the BLA table";
         for (int k = 0; k < source.rows(); ++k)
             if (!source.row(k))
                 break;
     } catch (const DeepStopped &) {
-        stage = "the reference orbit";
+        stage = orbitDone ? "the BLA table" : "the reference orbit";
     } catch (const DeepError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -48,7 +54,8 @@ static int stopFigure(const DeepRequest &r, double stopMs)
             std::chrono::duration<double, std::milli>(end - t0).count());
         return 1;
     }
-    std::printf("Stop at %.0f ms, in %s: ended %.1f ms later\n", stopMs, stage,
+    std::printf("Stop at %.0f ms%s, in %s: ended %.1f ms later\n", stopMs,
+        afterOrbit ? " after the orbit" : "", stage,
         std::chrono::duration<double, std::milli>(end - due).count());
     return 0;
 }
@@ -75,6 +82,7 @@ int main(int argc, char **argv)
     int judgeCells = 0;
     long judgeBelow = 1000000;
     double stopAfterMs = 0;
+    bool stopAfterOrbit = false;
     for (int i = 6; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--z4"))
             r.functionIndex = 1;
@@ -94,9 +102,13 @@ int main(int argc, char **argv)
             judgeBelow = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--stop-after") && i + 1 < argc)
             stopAfterMs = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--stop-after-orbit") && i + 1 < argc) {
+            stopAfterMs = std::atof(argv[++i]);
+            stopAfterOrbit = true;
+        }
     }
     if (stopAfterMs > 0)
-        return stopFigure(r, stopAfterMs);
+        return stopFigure(r, stopAfterMs, stopAfterOrbit);
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     try {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -29,8 +30,10 @@ public:
     // The shortest block: 2^BaseShift steps.
     static constexpr int BaseShift = std::is_same_v<T, double> ? 5 : 3;
 
-    // power: 2 or 4; dcMax: the largest |dc| of the view's cells.
-    BlaTable(int power, const ReferenceOrbit &orbit, long double dcMax)
+    // power: 2 or 4; dcMax: the largest |dc| of the view's cells. tick, when given, is called
+    // every 4096 blocks made (a long orbit's table takes a second): where a Stop may throw.
+    BlaTable(int power, const ReferenceOrbit &orbit, long double dcMax,
+        const std::function<void()> &tick = {})
     {
         const Complex *Z = orbit.data();
         const std::int64_t end = orbit.length() - 1; // the last stored step
@@ -41,6 +44,8 @@ public:
         levels.emplace_back();
         levels[0].reserve(std::size_t(blocks));
         for (std::int64_t k = 0; k < blocks; ++k) {
+            if (tick && (k & 4095) == 4095)
+                tick();
             Bla<T> acc {};
             for (std::int64_t s = 0; s < base; ++s) {
                 const std::int64_t m = 1 + k * base + s;
@@ -74,8 +79,11 @@ public:
             const std::vector<Bla<T>> &low = levels.back();
             std::vector<Bla<T>> high;
             high.reserve(low.size() / 2);
-            for (std::size_t k = 0; k + 1 < low.size(); k += 2)
+            for (std::size_t k = 0; k + 1 < low.size(); k += 2) {
+                if (tick && (k & 8191) == 8190)
+                    tick();
                 high.push_back(square(merge(unsquare(low[k]), unsquare(low[k + 1]), c)));
+            }
             levels.push_back(std::move(high));
         }
         // The whole orbit from step 1 to its end in one approximation, composed of the blocks a

@@ -150,13 +150,22 @@ DeepRowSource::DeepRowSource(
         const long double half
             = std::sqrt((long double)width * width + (long double)height * height) / 2 * d
             + std::hypot(shiftRe, shiftIm);
+        // A long orbit's table takes a second or so: the pump goes on meanwhile.
+        auto due = Clock::now() + PumpEvery;
+        const std::function<void()> tick = [&hooks, &due] {
+            if (Clock::now() < due)
+                return;
+            if (hooks.pump && !hooks.pump())
+                throw DeepStopped();
+            due = Clock::now() + PumpEvery;
+        };
         if (s.wide) {
             s.blaWide = std::make_unique<BlaTable<long double>>(
-                request.functionIndex == 0 ? 2 : 4, *orbit, half);
+                request.functionIndex == 0 ? 2 : 4, *orbit, half, tick);
             s.cell.bla = s.blaWide.get();
         } else {
             s.blaNarrow = std::make_unique<BlaTable<double>>(
-                request.functionIndex == 0 ? 2 : 4, *orbit, half);
+                request.functionIndex == 0 ? 2 : 4, *orbit, half, tick);
             s.cell.bla = s.blaNarrow.get();
         }
     }
