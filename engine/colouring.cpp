@@ -1,6 +1,5 @@
 #include "colouring.h"
 
-#include "escape.h"
 #include "gradient.h"
 #include "row_source.h"
 #include "worker_pool.h"
@@ -34,13 +33,12 @@ namespace {
     // Linear light in 1/65535 steps to sRGB bytes: fine enough that the darkest bytes, where
     // sRGB is steepest, still come out as the nearest byte.
     using colour_detail::LinearSteps;
-    // Three bytes past the last, for the vector path's four-byte reads.
-    const std::array<std::uint8_t, LinearSteps + 4> &byteTable()
+    const std::array<std::uint8_t, LinearSteps + 1> &byteTable()
     {
         // Made from the 255 steps between bytes (the linear light half-way between two
         // bytes' values), not a power a step: the table is ready in microseconds.
-        static const std::array<std::uint8_t, LinearSteps + 4> t = [] {
-            std::array<std::uint8_t, LinearSteps + 4> a {};
+        static const std::array<std::uint8_t, LinearSteps + 1> t = [] {
+            std::array<std::uint8_t, LinearSteps + 1> a {};
             int byte = 0;
             long double next = linearOf(0.5L / 255);
             for (int i = 0; i <= LinearSteps; ++i) {
@@ -203,15 +201,6 @@ void ColourMap::row(
     const Entry *entries = table.data();
     const std::int64_t lowest = std::max<std::int64_t>(first, 1);
     const std::int64_t last = std::min<std::int64_t>(limit, first + std::int64_t(table.size()) - 1);
-    if (fractions && vectorKernel()) {
-        // Sixteen cells at a time; the cells the lanes leave (0) are mixed() below.
-        colour_detail::mixLanes(counts, fractions, n, entries->lin, first, std::int32_t(lowest),
-            std::int32_t(last), limit, bytes, out);
-        for (int c = 0; c < n; ++c)
-            if (out[c] == 0)
-                out[c] = pixel(counts[c], fractions[c]);
-        return;
-    }
     for (int c = 0; c < n; ++c) {
         const std::int32_t k = counts[c];
         const float f = fractions ? fractions[c] : 0.0f;

@@ -110,13 +110,6 @@ private:
 namespace colour_detail {
     // Linear light in 1 / LinearSteps steps indexes the table back to sRGB bytes.
     constexpr int LinearSteps = 65535;
-    // The mixes of a row's cells on AVX-512 lanes (mix_avx512.cpp), ColourMap::row's
-    // arithmetic lane by lane: each cell whose nu mixes two entries of the table (entries: their
-    // linear light, four floats an entry, the first of count `first`) gets its pixel, every
-    // other cell 0, which no pixel is (their alpha is 0xFF).
-    void mixLanes(const std::int32_t *counts, const float *fractions, int n, const float *entries,
-        std::int32_t first, std::int32_t lowest, std::int32_t last, std::int32_t limit,
-        const std::uint8_t *bytes, std::uint32_t *out);
 } // namespace colour_detail
 
 // Colours a stored map into a picture: cell (x, y) becomes pixel (x, y) for every pixel of the
