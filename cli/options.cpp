@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "deep/view.h"
 #include "float_text.h"
 #include "movie.h"
 #include "palette.h"
@@ -42,7 +43,7 @@ namespace {
   --deep             the deep arithmetic: views of any depth (perturbation against one
                      reference orbit in arbitrary precision), limits up to 1,000,000,000
   --center RE,IM     with --deep: the view's centre, two decimal numbers of any length
-  --pixel D          with --deep: the distance between neighbouring points, above 0
+  --pixel D          with --deep: the distance between neighbouring points, 1e-4900 or more
   --max-iteration N  the iteration limit, 1..599 (default 99); 1..1000000000 with --deep
   --filter NAME      apply auto, inverse, blurry or colorblur after the render; repeatable
   --threads N        threads to render on; 0 (default) for one per core
@@ -281,6 +282,10 @@ Options parseArgs(int argc, char **argv)
                     badArgument("--center: " + *part + " is not a number");
         } else if (name == "--pixel") {
             const std::string v = trimmed(value());
+            // Before the number's own test, which refuses exponents past any arithmetic's.
+            if (deep::DeepView::tooFine(v))
+                badArgument("--pixel: " + v + " is finer than the finest spacing, "
+                    + deep::FinestPixelText);
             if (!isDecimalText(v, true))
                 badArgument("--pixel: " + v + " is not a number above 0");
             o.pixel = v;

@@ -110,9 +110,13 @@ void Explorer::render()
 
 void Explorer::renderNextView()
 {
-    // A deep drag without width leaves no next view to render.
-    if (deepMode && !deepNext)
+    // A click's view (spacing 0) renders its one point everywhere, as in the exact mode; one
+    // finer than the deep arithmetic reaches is not made.
+    if (deepMode && (!deepNext || deep::DeepView::tooFine(deepNext->pixel))) {
+        if (deepNext)
+            deepMoveResolves(*deepNext);
         return;
+    }
     save_parameters();
     thisIteration = nextIteration;
     if (deepMode)
@@ -192,7 +196,7 @@ void Explorer::inactivewhileiterate()
 void Explorer::activeafteriterate()
 {
     controls.setCaption(Control::Button1, "&Iterate");
-    if (deepMode ? deepNext.has_value() : nextIteration.dx > 0)
+    if (deepMode ? deepNext && deepNext->pixel.sign() > 0 : nextIteration.dx > 0)
         controls.setEnabled(Control::Button2, true);
     controls.setEnabled(Control::ComboBox1, true);
     for (Control item :

@@ -39,6 +39,8 @@ enum class StatusPanel {
 inline constexpr const char *StatusTagline = "Zevok Fractal - explore, zoom, enjoy";
 // Panel 8 when the exact arithmetic cannot show a move's view, until the next render.
 inline constexpr const char *WallHint = "Too fine for doubles: turn on View > Deep zoom";
+// Panel 8 when a deep move's view would be finer than the deep arithmetic's finest spacing.
+inline constexpr const char *DeepWallHint = "Deep zoom ends at 1e-4900 a pixel";
 
 // The two progress read-outs.
 enum class Readout {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace zevok {
@@ -228,8 +229,10 @@ std::string viewFieldText(const Real &value, const Real &pixel, char separator)
 {
     if (value.isZero())
         return "0";
-    // The last digit a tenth of the spacing: neighbouring points differ there by 10 or more.
-    const long wanted = decimalExponent(value) - decimalExponent(pixel) + 2;
+    // The last digit a tenth of the spacing: neighbouring points differ there by 10 or more. A
+    // click's point (spacing 0) shows the digits of its precision.
+    const long wanted = pixel.isZero() ? long(std::ceil(double(value.precision()) * 0.30103))
+                                       : decimalExponent(value) - decimalExponent(pixel) + 2;
     const std::size_t count = std::size_t(std::max(15L, wanted));
     mpfr_exp_t e = 0;
     char *raw = mpfr_get_str(nullptr, &e, 10, count, value.raw(), MPFR_RNDN);
@@ -253,15 +256,12 @@ DeepView deepOfWindow(const TIterationWindow &w)
     return v;
 }
 
-std::optional<DeepView> rectangleDeepView(
-    const DeepView &from, int anchorX, int anchorY, int cornerX, int cornerY)
+DeepView rectangleDeepView(const DeepView &from, int anchorX, int anchorY, int cornerX, int cornerY)
 {
     if (cornerX < anchorX)
         std::swap(cornerX, anchorX);
     if (cornerY < anchorY)
         std::swap(cornerY, anchorY);
-    if (cornerX == anchorX)
-        return std::nullopt;
     DeepView next;
     next.pixel = from.pixel;
     next.pixel *= cornerX - anchorX;

@@ -90,9 +90,10 @@ TIterationWindow nearestWindow(const deep::DeepView &view);
 // The deep view of a view in doubles: the centre of its grid (cell 400, 300) and its dx.
 deep::DeepView deepOfWindow(const TIterationWindow &view);
 // The deep view a rectangle of the picture of `from` shows, as rectangleView computes it for
-// doubles: the corners put in order, the spacing the rectangle's width over the picture's. None
-// for a rectangle without width.
-std::optional<deep::DeepView> rectangleDeepView(
+// doubles: the corners put in order, the spacing the rectangle's width over the picture's. A
+// rectangle without width (a click) gives the clicked point with spacing 0, as the exact mode
+// gives a view with steps 0.
+deep::DeepView rectangleDeepView(
     const deep::DeepView &from, int anchorX, int anchorY, int cornerX, int cornerY);
 
 // The view a rectangle of the picture of `from` shows, as the drag's release computes it
@@ -321,6 +322,9 @@ private:
     // the ratio of the view it came from. Tells the status bar why not.
     bool exactMoveResolves(const TIterationWindow &from, const TIterationWindow &to);
     bool wallHintShown = false; // panel 8 holds WallHint, not its tagline
+    // Whether the deep arithmetic can show a move's view: a spacing above 0 and not finer
+    // than the finest. Tells the status bar why not.
+    bool deepMoveResolves(const deep::DeepView &to);
     void renderShownView();
     void drawAndKeep();
     void requestMoves(const std::vector<PixelRect> &rectangles);

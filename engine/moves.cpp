@@ -1,6 +1,8 @@
 // Moving around the plane besides the drag: wheel, keys, pan, and the history of views.
 #include "explorer.h"
 
+#include <string_view>
+
 namespace zevok {
 
 PixelRect moveRectangle(Move move, int X, int Y)
@@ -48,8 +50,9 @@ void Explorer::flushMoves()
     if (deepMode) {
         deep::DeepView view = deepThis;
         for (const PixelRect &r : moves)
-            if (auto next = rectangleDeepView(view, r.x1, r.y1, r.x2, r.y2))
-                view = std::move(*next);
+            view = rectangleDeepView(view, r.x1, r.y1, r.x2, r.y2);
+        if (!deepMoveResolves(view))
+            return;
         renderMovedView(nearestWindow(view), view);
         return;
     }
@@ -78,6 +81,19 @@ bool Explorer::exactMoveResolves(const TIterationWindow &from, const TIterationW
     controls.setStatus(StatusPanel::Activity, "Too fine");
     controls.setStatus(StatusPanel::Mode, WallHint);
     wallHintShown = true;
+    return false;
+}
+
+static_assert(std::string_view(DeepWallHint).find(deep::FinestPixelText) != std::string_view::npos);
+
+bool Explorer::deepMoveResolves(const deep::DeepView &to)
+{
+    if (to.pixel.sign() > 0 && !deep::DeepView::tooFine(to.pixel))
+        return true;
+    // Panel 8 shows the spacing again at the next render.
+    controls.setStatus(StatusPanel::Activity, "Too fine");
+    if (to.pixel.sign() > 0)
+        controls.setStatus(StatusPanel::Mode, DeepWallHint);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "fractal_file.h"
 
 #include "atomic_file.h"
+#include "deep/view.h"
 #include "error.h"
 #include "float_text.h"
 #include "ini_file.h"
@@ -55,11 +56,18 @@ namespace {
         return p;
     }
 
-    // A section that is switched off, or whose view is no number, leaves the designed view.
+    // A section that is switched off, or whose view is no number, leaves the designed view. One
+    // finer than the deep arithmetic reaches is refused: the designed view in its place would
+    // be a place the file does not mean.
     std::optional<DeepDocument> readDeepSection(const IniFile &ini, int designedLimit)
     {
         if (!ini.hasSection(DeepSection) || readInteger(ini, DeepSection, "Deep", 1) == 0)
             return std::nullopt;
+        for (const char *key : { DeepKeys[2], NextDeepKeys[2] })
+            if (const auto pixel = ini.value(DeepSection, key);
+                pixel && deep::DeepView::tooFine(*pixel))
+                throw SectionError(
+                    std::string("[") + DeepSection + "] " + key + ": " + deep::FinerThanTheFinest);
         std::optional<DeepPlace> view = readDeepPlace(ini, DeepKeys);
         if (!view)
             return std::nullopt;
@@ -105,8 +113,7 @@ namespace {
         if (!ini.hasSection(ColourSection))
             return c;
         const auto fail = [](const std::string &key, const std::string &why) {
-            throw ColouringSectionError(
-                std::string("[") + ColourSection + "] " + key + ": " + why);
+            throw SectionError(std::string("[") + ColourSection + "] " + key + ": " + why);
         };
         const auto text = [&](const char *key) { return ini.value(ColourSection, key); };
         if (const auto smooth = text("Smooth"); smooth && *smooth != "0" && *smooth != "1")
@@ -281,7 +288,7 @@ FractalDocument loadfromfile(const std::string &path, char sep)
     }
     try {
         return loadFractalText(std::move(text), sep);
-    } catch (const ColouringSectionError &e) {
+    } catch (const SectionError &e) {
         throw PlatformError("Cannot open file \"" + path + "\". " + e.what());
     }
 }

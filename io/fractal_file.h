@@ -30,9 +30,9 @@ const char *notAFractalFile(std::string_view bytes);
 // and left untouched.
 void savetofile(const FractalDocument &document, const std::string &path, char separator);
 
-// A [Colouring] section that cannot be read: the key and the reason; a loader that knows the
-// file's name says it as "Cannot open file "<path>". <message>".
-class ColouringSectionError : public PlatformError {
+// A [Colouring] or [DeepView] section that cannot be read: the key and the reason; a loader
+// that knows the file's name says it as "Cannot open file "<path>". <message>".
+class SectionError : public PlatformError {
 public:
     using PlatformError::PlatformError;
 };

@@ -60,7 +60,7 @@ Real &Real::operator=(Real &&o) noexcept
 
 Real::~Real() { mpfr_clear(v); }
 
-std::optional<Real> Real::parse(std::string_view text, long bits)
+bool Real::isDecimal(std::string_view text)
 {
     // MPFR alone would take "inf", "nan", hexadecimal and leading blanks: only a plain decimal
     // number is a view's coordinate.
@@ -76,7 +76,7 @@ std::optional<Real> Real::parse(std::string_view text, long bits)
             ++i, ++digits;
     }
     if (digits == 0)
-        return std::nullopt;
+        return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -85,9 +85,14 @@ std::optional<Real> Real::parse(std::string_view text, long bits)
         while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
             ++i, ++expDigits;
         if (expDigits == 0)
-            return std::nullopt;
+            return false;
     }
-    if (i != text.size())
+    return i == text.size();
+}
+
+std::optional<Real> Real::parse(std::string_view text, long bits)
+{
+    if (!isDecimal(text))
         return std::nullopt;
     Real r(bits);
     const std::string s(text);

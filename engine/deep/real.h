@@ -1,7 +1,6 @@
 #pragma once
 
 #include <mpfr.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +24,8 @@ public:
     // A decimal number ("-0.7436438870371587", "1e-1000", "+.5E3"), read at `bits`; none
     // when the text is not one whole finite number.
     static std::optional<Real> parse(std::string_view text, long bits);
+    // Whether the text is such a number, whatever its exponent.
+    static bool isDecimal(std::string_view text);
     // Decimal text with `digits` significant digits ("-7.4364388703715870e-01" style for
     // digits > 0), or as many as tell this value apart from its neighbours at its precision
     // when digits is 0.

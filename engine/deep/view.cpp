@@ -13,6 +13,34 @@ long DeepView::bitsFor(const Real &pixel)
     return std::max<long>(Real::MinBits, -e + 16 + 64 + 8);
 }
 
+bool DeepView::tooFine(const Real &pixel)
+{
+    // The bound at the spacing's own precision, so that the bound's own text is not finer.
+    return pixel.sign() > 0 && pixel < *Real::parse(FinestPixelText, pixel.precision());
+}
+
+namespace {
+    // Whether a decimal text's digits before its exponent hold one other than 0.
+    bool hasNonZeroDigit(std::string_view text)
+    {
+        for (char c : text) {
+            if (c == 'e' || c == 'E')
+                break;
+            if (c >= '1' && c <= '9')
+                return true;
+        }
+        return false;
+    }
+
+    long textBits(std::string_view text) { return long(text.size() * 10 / 3) + 64; }
+} // namespace
+
+bool DeepView::tooFine(std::string_view pixel)
+{
+    const auto d = Real::parse(pixel, textBits(pixel));
+    return d && !mpfr_signbit(d->raw()) && (d->isZero() ? hasNonZeroDigit(pixel) : tooFine(*d));
+}
+
 std::optional<DeepView> DeepView::parse(
     std::string_view re, std::string_view im, std::string_view pixel, std::string *why)
 {
@@ -22,13 +50,17 @@ std::optional<DeepView> DeepView::parse(
         return std::nullopt;
     };
     // The spacing first, at a precision its digits need (3.33 bits a digit), to know the rest's.
-    const long textBits = long(std::max({ re.size(), im.size(), pixel.size() }) * 10 / 3) + 64;
-    auto d = Real::parse(pixel, textBits);
+    const long bitsOfText = std::max({ textBits(re), textBits(im), textBits(pixel) });
+    auto d = Real::parse(pixel, bitsOfText);
     if (!d)
-        return fail("the pixel spacing is not a decimal number");
-    if (d->sign() <= 0)
+        return fail(Real::isDecimal(pixel) ? "the pixel spacing is too large"
+                                           : "the pixel spacing is not a decimal number");
+    // Past MPFR's exponent range a spacing reads as 0 with its sign.
+    if (mpfr_signbit(d->raw()) || (d->isZero() && !hasNonZeroDigit(pixel)))
         return fail("the pixel spacing is not positive");
-    const long bits = std::max(bitsFor(*d), textBits);
+    if (d->isZero() || tooFine(*d))
+        return fail(FinerThanTheFinest);
+    const long bits = std::max(bitsFor(*d), bitsOfText);
     auto r = Real::parse(re, bits);
     auto i = Real::parse(im, bits);
     if (!r || !i)
@@ -58,8 +90,10 @@ const char *deepRequestFault(const DeepRequest &r)
         return "no function";
     if (r.maxIteration < 1 || r.maxIteration > MaxDeepIteration)
         return "the limit is 1 .. 1000000000";
-    if (r.view.pixel.sign() <= 0)
+    if (r.view.pixel.sign() < 0)
         return "the pixel spacing is not positive";
+    if (DeepView::tooFine(r.view.pixel))
+        return FinerThanTheFinest;
     if (!mpfr_number_p(r.view.re.raw()) || !mpfr_number_p(r.view.im.raw()))
         return "the centre is not a number";
     return nullptr;

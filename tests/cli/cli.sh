@@ -142,7 +142,10 @@ unexpected argument b.ini (one fractal file at most)|a.ini b.ini
 --center: 1.2.3 is not a number|--deep --center=0,1.2.3
 --pixel: -1e-5 is not a number above 0|--deep --pixel -1e-5
 --pixel: 0 is not a number above 0|--deep --pixel 0
---pixel: 1e-1234567890 is not a number above 0|--deep --pixel 1e-1234567890
+--pixel: 1e-4901 is finer than the finest spacing, 1e-4900|--deep --pixel 1e-4901
+--pixel: 1e-999999999 is finer than the finest spacing, 1e-4900|--deep --pixel 1e-999999999
+--pixel: 1e-1234567890 is finer than the finest spacing, 1e-4900|--deep --pixel 1e-1234567890
+--pixel: -1e-1234567890 is not a number above 0|--deep --pixel -1e-1234567890
 --max-iteration: 1000000001 is not within 1..1000000000|--deep --max-iteration 1000000001
 --max-iteration: 1000 is not within 1..599|--max-iteration 1000
 TABLE
@@ -251,6 +254,12 @@ check "a deep picture past the wall renders without a warning" '[ $code = 0 ] &&
 check "the deep view is saved beside its nearest doubles" \
   'grep -qx "DeepView.Re=-1e-1" deep-info.txt && grep -qx "DeepView.Im=9e-1" deep-info.txt && grep -qx "DeepView.Pixel=2.5e-45" deep-info.txt && grep -qx "DeepView.Count=700" deep-info.txt && grep -qx "ValuesThisIteration.dx=2.5E-45" deep-info.txt && grep -qx "Count=599" deep-info.txt'
 "$render" deep.png --size 40x30 --map again.map -o again.bmp > /dev/null
+"$render" --deep --center 0,1 --pixel 1e-4900 --max-iteration 3 --size 8x6 --save finest.ini -o finest.bmp > /dev/null 2> err.txt; code=$?
+check "the finest spacing, 1e-4900, renders" '[ $code = 0 ] && [ ! -s err.txt ] && [ -s finest.bmp ] && grep -q "^Pixel=1e-4900" finest.ini'
+sed 's/^Pixel=1e-4900/Pixel=9e-4901/' finest.ini > finer.ini
+"$render" finer.ini --deep --size 8x6 -o finer.bmp > finer.txt 2> err.txt; code=$?
+check "a file past the finest spacing is refused, naming the file and the bound" \
+  '[ $code = 1 ] && [ "$(cat err.txt)" = "zevok-render: Cannot open file \"finer.ini\". [DeepView] Pixel: the pixel spacing is finer than the finest, 1e-4900." ] && [ ! -s finer.txt ] && [ ! -e finer.bmp ]'
 check "a deep PNG renders again cell for cell" 'cmp -s deep.map again.map'
 check "the log names the deep view's centre, spacing and limit" \
   'tr -d "\r" < deep.txt > deep-lf.txt && grep -qx "Centre Re :-1e-1" deep-lf.txt && grep -qx "Centre Im :9e-1" deep-lf.txt && grep -qx "Pixel spacing :2.5e-45" deep-lf.txt && grep -qx "Iteration limit :701" deep-lf.txt'

@@ -242,6 +242,73 @@ TEST(DeepExplorer, ExactMovesStopAtTheWall)
     EXPECT_EQ(f.rec.panels[StatusPanel::Mode], StatusTagline);
 }
 
+TEST(DeepExplorer, DeepMovesStopAtTheFinestSpacing)
+{
+    Fixture f(0);
+    f.e.setDeep(true);
+    f.e.setLimit(3);
+    f.e.setDeepView(view("0", "1", "3e-4900"));
+    f.e.turnWheel(120, 0, 400, 300);
+    EXPECT_EQ(deepText(f.e.deepView().pixel), "1.5e-4900");
+    // The next notch would be finer: not made, and the status bar says where the end is.
+    const deep::DeepView there = f.e.deepView();
+    const IterationMap map = f.e.state().iterationMap;
+    f.e.turnWheel(120, 0, 400, 300);
+    EXPECT_TRUE(sameDeepView(f.e.deepView(), there));
+    EXPECT_EQ(f.rec.panels[StatusPanel::Activity], "Too fine");
+    EXPECT_EQ(f.rec.panels[StatusPanel::Mode], DeepWallHint);
+    // A drag to a finer view leaves it as the next view, which is not rendered either.
+    f.rec.panels[StatusPanel::Mode].clear();
+    f.e.startSelection(MouseButton::Left, 0, 0);
+    f.e.trackPointer(400, 300);
+    f.e.finishSelection(MouseButton::Left, 400, 300);
+    ASSERT_TRUE(f.e.deepNextView());
+    EXPECT_EQ(deepText(f.e.deepNextView()->pixel), "7.5e-4901");
+    f.e.renderNextView();
+    EXPECT_TRUE(sameDeepView(f.e.deepView(), there));
+    EXPECT_TRUE(f.e.state().iterationMap == map);
+    EXPECT_EQ(f.rec.panels[StatusPanel::Mode], DeepWallHint);
+    EXPECT_EQ(f.e.viewHistory().size(), std::size_t(1));
+    // Out again: rendered, and panel 8 shows the spacing.
+    f.e.turnWheel(-120, 0, 400, 300);
+    EXPECT_EQ(deepText(f.e.deepView().pixel), "3e-4900");
+    EXPECT_EQ(f.rec.panels[StatusPanel::Mode], deepStatusText(f.e.deepView().pixel));
+}
+
+TEST(DeepExplorer, AClickRendersItsPointAsTheExactModeDoes)
+{
+    // A click leaves a view of steps 0: "Itarate next iteration" renders the clicked point in
+    // every cell, and is not offered again for it.
+    Fixture exact(0), deepOne(0);
+    for (Fixture *f : { &exact, &deepOne }) {
+        SCOPED_TRACE(f == &exact ? "exact" : "deep");
+        f->e.setLimit(200);
+        if (f == &deepOne)
+            f->e.setDeep(true);
+        f->e.render();
+        f->e.startSelection(MouseButton::Left, 250, 180);
+        f->e.finishSelection(MouseButton::Left, 250, 180);
+        EXPECT_TRUE(f->rec.enabled[Control::Button2]);
+        f->e.renderNextView();
+        EXPECT_FALSE(f->rec.enabled[Control::Button2]);
+        const IterationMap &m = f->e.state().iterationMap;
+        const std::int32_t n = m.row(0)[0];
+        for (int y = 0; y < MapHeight; ++y)
+            for (int x = 0; x < MapWidth; ++x)
+                ASSERT_EQ(m.row(y)[x], n) << x << ", " << y;
+        EXPECT_EQ(f->e.viewHistory().size(), std::size_t(2));
+    }
+    EXPECT_TRUE(deepOne.e.state().iterationMap == exact.e.state().iterationMap);
+    EXPECT_TRUE(deepOne.e.deepView().pixel.isZero());
+    const TIterationWindow &a = exact.e.state().thisIteration;
+    const TIterationWindow b = nearestWindow(deepOne.e.deepView());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(a.*WindowFields[i], b.*WindowFields[i], 1e-15) << WindowFieldNames[i];
+    // Back returns to the view clicked on.
+    deepOne.e.goBack();
+    EXPECT_FALSE(deepOne.e.deepView().pixel.isZero());
+}
+
 } // namespace
 
 namespace {
@@ -325,6 +392,13 @@ TEST(DeepExplorer, ALocationIsReadOrRefusedWithItsReason)
         { { "0", "0", "1e-5", "" }, "The limit is not a whole number: \"\"" },
         { { "0", "0", "0", "100" }, "The location is not a place: the pixel spacing is not positive" },
         { { "0", "0", "-1e-9", "100" }, "The location is not a place: the pixel spacing is not positive" },
+        // The finest spacing, as a spacing and as a zoom (4 / 800 / 5e4897), and just past it.
+        { { "0", "1", "1e-4900", "100" }, "", "1e-4900" },
+        { { "0", "1", "x5e4897", "100" }, "", "1e-4900" },
+        { { "0", "1", "9.9999999999999999999999e-4901", "100" },
+            "The location is not a place: the pixel spacing is finer than the finest, 1e-4900" },
+        { { "0", "1", "x5.0000000000000000001e4897", "100" },
+            "The location is not a place: the pixel spacing is finer than the finest, 1e-4900" },
         { { "0", "0", "small", "100" },
             "The location is not a place: the pixel spacing is not a decimal number" },
         { { "0,5", "0", "1e-9", "100" }, "The location is not a place: the centre is not two decimal numbers" },

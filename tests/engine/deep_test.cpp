@@ -64,6 +64,50 @@ TEST(DeepView, ParsesAtThePrecisionTheSpacingNeeds)
     EXPECT_FALSE(DeepView::parse("1", "2", "-1e-5", &why));
 }
 
+TEST(DeepView, RefusesSpacingsPastTheFinestWithTheReason)
+{
+    const char *const finer = "the pixel spacing is finer than the finest, 1e-4900";
+    const char *const notPositive = "the pixel spacing is not positive";
+    const struct {
+        const char *pixel;
+        const char *why; // empty: read
+    } cases[] = {
+        { "1e-4900", "" },
+        { "0.0000000000000000000000000000001e-4868", "" },
+        { "1.00000000000000000000000000000000000000000000000001e-4900", "" },
+        { "9.9999999999999999999999999999999999999999999999999e-4901", finer },
+        { "1e-4901", finer },
+        { "1e-9999999", finer },
+        { "1e-999999999", finer }, // past MPFR's exponent range
+        { "1e-99999999999999999999", finer },
+        { "-1e-999999999", notPositive },
+        { "0e-999999999", notPositive },
+        { "-0", notPositive },
+        { "1e99999999999999999999", "the pixel spacing is too large" },
+        { "1e-49OO", "the pixel spacing is not a decimal number" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pixel);
+        std::string why;
+        const auto v = DeepView::parse("0", "1", c.pixel, &why);
+        EXPECT_EQ(v.has_value(), *c.why == 0);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(DeepView::tooFine(std::string_view(c.pixel)), c.why == finer);
+        if (v) {
+            EXPECT_FALSE(DeepView::tooFine(v->pixel));
+        }
+    }
+    // A request finer than the finest is refused too, however it was made; a click's view of
+    // spacing 0 is not.
+    DeepRequest r;
+    r.view = DeepView::parse("0", "1", "1e-4900").value();
+    EXPECT_EQ(deepRequestFault(r), nullptr);
+    r.view.pixel /= 2;
+    EXPECT_STREQ(deepRequestFault(r), finer);
+    r.view.pixel = Real(0.0L, 64);
+    EXPECT_EQ(deepRequestFault(r), nullptr);
+}
+
 // A small grid's sampled cells against the MPFR judge.
 struct DeepCase {
     const char *name;
@@ -106,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Views, DeepCounts,
         DeepCase { "i_1e300", 0, "1e-299", "1", "1e-300",
             3000, 32, 24, 4 },
         DeepCase { "i_1e1000", 0, "1e-998", "1", "1e-1000", 4000, 16, 12, 4 },
+        DeepCase { "i_1e4900_the_finest", 0, "0", "1", "1e-4900", 20000, 8, 6, 4 },
         DeepCase { "z4_tip_1e60", 1,
             "-1.259921049894873164767210607278228350570251464701507980081975112155299676513959",
             "0", "1e-60", 2000, 48, 36, 3 }),

@@ -202,6 +202,10 @@ TEST(FractalFile, MissingAndMalformedKeys)
 TEST(FractalFile, WhatIsNoFractalFileIsRefusedAndChangesNothing)
 {
     const std::string png = encodePng(Bitmap(4, 3), "[Window]\r\nWidth=640\r\n");
+    const std::string deep = "[Iteraion]\r\nCount=10\r\n[DeepView]\r\nRe=0\r\nIm=1\r\n";
+    const std::string finer = deep + "Pixel=1e-4901\r\n";
+    const std::string nextFiner
+        = deep + "Pixel=1e-4900\r\nNextRe=0\r\nNextIm=1\r\nNextPixel=1e-999999999\r\n";
     struct Case {
         const char *name, *file;
         std::optional<std::string> bytes; // nothing: no such file
@@ -214,6 +218,12 @@ TEST(FractalFile, WhatIsNoFractalFileIsRefusedAndChangesNothing)
         { "a text of another kind", "passwd", "root:x:0:0:root:/root:/bin/bash\n",
             "It is not a fractal file" },
         { "a PNG whose text is no fractal file", "other.png", png, "It is not a fractal file" },
+        { "a deep view past the finest spacing", "finer.ini", finer,
+            "[DeepView] Pixel: the pixel spacing is finer than the finest, 1e-4900" },
+        { "a deep next view past it", "next.ini", nextFiner,
+            "[DeepView] NextPixel: the pixel spacing is finer than the finest, 1e-4900" },
+        { "a PNG carrying a deep view past it", "finer.png", encodePng(Bitmap(4, 3), finer),
+            "[DeepView] Pixel: the pixel spacing is finer than the finest, 1e-4900" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,6 +371,7 @@ TEST(FractalFile, DeepSectionSwitchedOffOrBroken)
         { "centre no number", "Re=1.2.3\r\nIm=2\r\nPixel=3", false, false, 0 },
         { "pixel negative", "Re=1\r\nIm=2\r\nPixel=-3", false, false, 0 },
         { "pixel zero", "Re=1\r\nIm=2\r\nPixel=0.0e5", false, false, 0 },
+        { "the finest pixel", "Re=0\r\nIm=1\r\nPixel=1e-4900", true, false, 250 },
         { "Count 0", "Re=1\r\nIm=2\r\nPixel=3\r\nCount=0", true, false, 1 },
         { "Count past the deep limit", "Re=1\r\nIm=2\r\nPixel=3\r\nCount=2000000000", true,
             false, DeepIterationMax },
