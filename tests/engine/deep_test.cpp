@@ -296,6 +296,30 @@ TEST(DeepLanes, GiveTheScalarKernelsCountsAndEscapeValues)
     }
 }
 
+// A state is the reference's step and both parts of the delta. Centred on 0, the reference is
+// the period-1 nucleus and dz is z itself: c = 0.5 + 0.5i goes 0.5 + 0.5i, 0.5 + i (the same
+// step and Re dz, another Im dz), ... and escapes at step 5; taking it for a cycle would make
+// it inside. The scalar kernel compares every move's state, so it meets that pair; the lanes
+// compare from the second move on. Both kernels, every cell, against the judge.
+TEST(DeepCycles, TellStatesApartByEachPartOfTheDelta)
+{
+    DeepRequest r;
+    r.view = DeepView::parse("0", "0", "0.5").value();
+    r.width = 2;
+    r.height = 2;
+    r.maxIteration = 100;
+    r.threads = 1;
+    for (bool vectors : { true, false }) {
+        DeepRowSource::disableVectorsForTests(!vectors);
+        const auto grid = renderGrid(r);
+        DeepRowSource::disableVectorsForTests(false);
+        EXPECT_EQ(grid[0][2], 5) << "vectors " << vectors;
+        const Verdict v = judge(r, grid, 1);
+        EXPECT_EQ(v.decided, 9);
+        EXPECT_EQ(v.equal, v.decided) << "vectors " << vectors;
+    }
+}
+
 // Memory: an orbit is refused when what it stores would outgrow half the memory, not for the
 // limit alone: one that comes back to 0 (stored for one period) or escapes is kept at a limit
 // whose longest orbit would not fit.
