@@ -166,6 +166,17 @@ private slots:
         QVERIFY(shown);
         const auto corner = zevok::deepEdge(e.deepView().re, e.deepView().pixel, 400);
         QVERIFY(std::abs(((*shown - corner) / e.deepView().pixel).toDouble()) < 0.1);
+        // The deep arithmetic's own end: the notch to 1e-4900 is made, the next is not, and
+        // its hint fits panel 8 too.
+        QCOMPARE(e.goTo(zevok::LocationFields { "0", "1", "2e-4900", "3" }), "");
+        wheel({ 333, 222 }, { 0, 120 });
+        QCOMPARE(QString::fromStdString(zevok::deepText(e.deepView().pixel)), QString("1e-4900"));
+        wheel({ 333, 222 }, { 0, 120 });
+        QCOMPARE(QString::fromStdString(zevok::deepText(e.deepView().pixel)), QString("1e-4900"));
+        QCOMPARE(activity->text(), QString("Too fine"));
+        QCOMPARE(mode->text(), QString(zevok::DeepWallHint));
+        QVERIFY2(mode->fontMetrics().horizontalAdvance(mode->text()) <= mode->contentsRect().width(),
+            qPrintable(mode->text()));
     }
 
     // A deep render in the window: the progress bar moves through the reference orbit and
