@@ -92,6 +92,46 @@ private:
     std::array<double, Steps + 1> radius;
 };
 
+// The three components of the z^4 set where the orbit of 0 is attracted to a cycle of two:
+// the bulbs around the cube roots of -1. (x, y) is a point of the orbit of 0 a few steps on,
+// from which Newton's method looks for a point z of a cycle of two, a root of
+// f(f(z)) - z with f(z) = z^4 + c; the derivative of f(f(z)) at it is the cycle's multiplier.
+// Where that is below 1 the cycle is attracting, and an attracting cycle attracts the orbit of 0
+// (the only critical point), which therefore stays bounded; a fixed point of f, found instead,
+// proves the same (its multiplier squared). A point whose root does not settle
+// within a few turns, or whose multiplier is not below 1 - 2^-10, is left to the loop. The test
+// costs a few dozen products a turn, too dear for every point of a row: the kernel asks it only
+// of the points still inside after the first steps, whose orbit is close to the cycle already.
+inline bool inFourthPowerBulb(double re, double im, double x, double y)
+{
+    constexpr double H = 0.86602540378443865; // the centres: -1 and 1/2 +- H i
+    constexpr double R2 = 0.2126 * 0.2126; // the squared radius of a disc around each bulb
+    const double u = re + 1, v = re - 0.5, w = (im < 0 ? -im : im) - H;
+    if (!(u * u + im * im < R2 || v * v + w * w < R2)) // also where c is not a number
+        return false;
+    for (int i = 0; i < 10; ++i) {
+        // f(z) = z^4 + c, then f(f(z)), and the multiplier 16 (z f(z))^3.
+        const double z2r = x * x - y * y, z2i = 2 * x * y;
+        const double fr = z2r * z2r - z2i * z2i + re, fi = 2 * z2r * z2i + im;
+        const double f2r = fr * fr - fi * fi, f2i = 2 * fr * fi;
+        const double gr = f2r * f2r - f2i * f2i + re - x, gi = 2 * f2r * f2i + im - y;
+        const double pr = x * fr - y * fi, pi = x * fi + y * fr;
+        const double p2r = pr * pr - pi * pi, p2i = 2 * pr * pi;
+        const double lr = 16 * (p2r * pr - p2i * pi), li = 16 * (p2r * pi + p2i * pr);
+        if (i > 0 && gr * gr + gi * gi < 1e-26) {
+            constexpr double Most = (1 - 0x1p-10) * (1 - 0x1p-10);
+            return lr * lr + li * li < Most;
+        }
+        // z -= g / (multiplier - 1)
+        const double dr = lr - 1, d2 = dr * dr + li * li;
+        if (!(d2 > 0))
+            return false;
+        x -= (gr * dr + gi * li) / d2;
+        y -= (gi * dr - gr * li) / d2;
+    }
+    return false;
+}
+
 // Whether row im can hold a point of the region knownInside takes: a row that cannot pays
 // nothing for the test.
 template <int Power> inline bool rowMeetsInterior(double im)

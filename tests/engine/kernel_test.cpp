@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,11 @@ const View Views[] = {
     { "x4 cusp", 4, 0.4725 - 400 * 1e-5, -300 * 1e-5, 1e-5, 1e-5 },
     { "x4 edge", 4, 0.6184 - 400 * 1e-5, 0.1588 - 300 * 1e-5, 1e-5, 1e-5 },
     { "x4 lobe", 4, 0.3937 - 400 * 1e-5, 0.6820 - 300 * 1e-5, 1e-5, 1e-5 },
+    // The bulbs of period two of z^4, whole, where one meets the main component and at the far
+    // end of another.
+    { "x4 bulb", 4, -1.25, -0.17, 0.0006, 0.0006 },
+    { "x4 bulb root", 4, -0.7874 - 400 * 1e-5, -300 * 1e-5, 1e-5, 1e-5 },
+    { "x4 bulb far end", 4, 0.5598 - 400 * 1e-5, 0.9696 - 300 * 1e-5, 1e-5, 1e-5 },
 };
 
 // Whole rows of each view, every 23rd row and the edges, at limits on both sides of where the
@@ -159,6 +165,72 @@ TEST(Kernel, EdgesOfTheRegionsAreNotTaken)
                 taken += takenAsInside(p);
     }
     EXPECT_EQ(taken, 0);
+}
+
+// Points of the edges of the three z^4 bulbs of period two, scaled by k: the cycle of two
+// whose product is p = k 16^(-1/3) e^(it) has the multiplier 16 p^3 = k^3 e^(3it), its sum s
+// is the root of s^3 - 2 p s + 1 that is -1 at p = 0, and c = (s - 1/s^2 + 2 p^2) / 2; turned
+// by thirds of a turn for the other two bulbs. n points round each edge, t rising.
+std::vector<std::complex<double>> bulbEdge(double k, int n)
+{
+    using C = std::complex<double>;
+    const double rho = std::cbrt(1.0 / 16);
+    C s = -1;
+    const auto follow = [&](C p) {
+        for (int i = 0; i < 30; ++i)
+            s -= (s * s * s - 2.0 * p * s + 1.0) / (3.0 * s * s - 2.0 * p);
+    };
+    for (int i = 1; i <= 100; ++i) // out from the centre along t = 0
+        follow(C(k * rho * i / 100));
+    std::vector<C> points;
+    const C turn = std::polar(1.0, 2 * std::numbers::pi / 3);
+    for (int i = 0; i < n; ++i) {
+        const C p = std::polar(k * rho, 2 * std::numbers::pi * (i + 0.5) / n);
+        follow(p);
+        const C c = (s - 1.0 / (s * s) + 2.0 * p * p) / 2.0;
+        for (const C &t : { C(1), turn, turn * turn })
+            points.push_back(c * t);
+    }
+    return points;
+}
+
+// The bulbs' test, as the kernel asks it: of a point that is still inside after 16 steps.
+bool takenAsBulb(std::complex<double> c)
+{
+    double x = 0, y = 0;
+    for (int j = 0; j < 16 && !escaped(x, y); ++j)
+        referenceStep<4>(x, y, c.real(), c.imag());
+    return !escaped(x, y) && inFourthPowerBulb(c.real(), c.imag(), x, y);
+}
+
+// The same claim for the bulbs: points within their edges, where the cycle is attracting, are
+// taken as inside, except the last of them; those taken never escape at the highest limit. None
+// is taken on the edges or just beyond them, where the cycle repels. (Further out, a point may
+// be in the main component, whose fixed point the test may find too.)
+TEST(Kernel, BulbPointsTakenAsInsideNeverEscape)
+{
+    for (const auto &[k, least, most] :
+        { std::tuple { 0.3, 1.0, 1.0 }, { 0.9, 1.0, 1.0 }, { 0.999, 0.9, 1.0 },
+            { 1 - 1e-5, 0.0, 0.0 }, { 1.0, 0.0, 0.0 }, { 1.001, 0.0, 0.0 } }) {
+        SCOPED_TRACE("scaled by " + std::to_string(k));
+        const std::vector<std::complex<double>> edge = bulbEdge(k, 1000);
+        int taken = 0, escaping = 0;
+        for (const std::complex<double> &c : edge) {
+            if (!takenAsBulb(c))
+                continue;
+            ++taken;
+            escaping += escapeCount<4>(c.real(), c.imag(), 599) != 600;
+        }
+        EXPECT_EQ(escaping, 0);
+        EXPECT_GE(taken, least * double(edge.size()));
+        EXPECT_LE(taken, most * double(edge.size()));
+    }
+    // The centres, and points outside every bulb: the main component, beyond the far end.
+    EXPECT_TRUE(takenAsBulb(-1));
+    EXPECT_TRUE(takenAsBulb(std::polar(1.0, std::numbers::pi / 3)));
+    for (const auto &[re, im] :
+        { std::pair { 0.0, 0.0 }, { -0.5, 0.0 }, { -1.2, 0.0 }, { -1.0, 0.2 }, { 1.0, 0.0 } })
+        EXPECT_FALSE(takenAsBulb({ re, im })) << re << ", " << im;
 }
 
 // The vector kernel's test of the z^2 regions takes exactly the points knownInside takes: rows
