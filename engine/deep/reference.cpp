@@ -83,7 +83,7 @@ ReferenceOrbit::ReferenceOrbit(int power, const Real &re, const Real &im, const 
     const std::int64_t last = std::int64_t(maxIteration) + 1; // steps at most
     Pacer pace(pump, last);
     try {
-        std::int64_t period = run(power, o, re, im, d * d, r * r, last, pace);
+        std::int64_t period = run(power, o, re, im, d, r, last, pace);
         if (period > 0) {
             // A nucleus of that period lies in the view: its orbit, stored for one period,
             // serves every cell as well and costs only the period.
@@ -91,10 +91,10 @@ ReferenceOrbit::ReferenceOrbit(int power, const Real &re, const Real &im, const 
             if (nucleus(power, o, re, im, period, d, r, pace, nre, nim)) {
                 refRe = nre;
                 refIm = nim;
-                run(power, o, nre, nim, d * d, 0, last, pace);
+                run(power, o, nre, nim, d, 0, last, pace);
             } else {
                 // Go on from where the orbit was.
-                run(power, o, re, im, d * d, 0, last, pace);
+                run(power, o, re, im, d, 0, last, pace);
             }
         }
     } catch (...) {
@@ -141,7 +141,7 @@ static std::complex<long double> nextDerivative(
 }
 
 std::int64_t ReferenceOrbit::run(int power, Stepper &o, const Real &re, const Real &im,
-    long double pixel2, long double radius2, std::int64_t last, Pacer &pace)
+    long double pixel, long double radius, std::int64_t last, Pacer &pace)
 {
     mpfr_set_zero(o.x, 1);
     mpfr_set_zero(o.y, 1);
@@ -169,14 +169,17 @@ std::int64_t ReferenceOrbit::run(int power, Stepper &o, const Real &re, const Re
             escapes = true;
             return 0;
         }
-        const long double dd = std::norm(der);
-        if (std::isfinite(dd)) {
+        // Compared unsquared: past about 1e-2466 a pixel's square underflows a long double (and
+        // |dZ/dC|^2 overflows), so a nucleus would never be seen and the orbit stored whole.
+        const long double a = std::abs(der);
+        if (std::isfinite(a)) {
+            const long double mz = std::sqrt(m);
             // Back at 0 within a pixel's image: the rest repeats (a minibrot's nucleus).
-            if (m < dd * pixel2) {
+            if (mz < a * pixel) {
                 returns = true;
                 return 0;
             }
-            if (m < dd * radius2)
+            if (mz < a * radius)
                 return k;
         }
         if ((k & 255) == 0)

@@ -84,10 +84,10 @@ private:
         }
         void tick(std::int64_t done);
     };
-    // The orbit of (re, im) into z; a period where the disk of radius2 about it holds a nucleus
-    // (radius2 0: none is looked for), else 0 when the orbit has ended.
-    std::int64_t run(int power, Stepper &o, const Real &re, const Real &im, long double pixel2,
-        long double radius2, std::int64_t last, Pacer &pace);
+    // The orbit of (re, im) into z; a period where the disk of radius about it holds a nucleus
+    // (radius 0: none is looked for), else 0 when the orbit has ended.
+    std::int64_t run(int power, Stepper &o, const Real &re, const Real &im, long double pixel,
+        long double radius, std::int64_t last, Pacer &pace);
     bool nucleus(int power, Stepper &o, const Real &re, const Real &im, std::int64_t period,
         long double pixel, long double radius, Pacer &pace, Real &nre, Real &nim);
 

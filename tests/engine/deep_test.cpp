@@ -354,6 +354,21 @@ TEST(DeepReference, IsRefusedWhenWhatItStoresWouldNotFit)
     ReferenceOrbit::setMemoryLimitForTests(0);
 }
 
+// A nucleus in the view is found at every depth down to the finest spacing, so the orbit is
+// stored for its period: a pixel's square underflows a long double past about 1e-2466.
+TEST(DeepReference, FindsTheNucleusDownToTheFinestSpacing)
+{
+    for (const char *pixel : { "1e-30", "1e-2000", "1e-3000", "1e-4900" }) {
+        DeepRequest r;
+        r.view = DeepView::parse("0", "0", pixel).value();
+        r.width = r.height = 4;
+        r.maxIteration = 1000000;
+        DeepRowSource source(r, true);
+        EXPECT_TRUE(source.reference().periodic()) << pixel;
+        EXPECT_LT(source.reference().length(), 10) << pixel;
+    }
+}
+
 // Stop: the reference orbit and the wait for rows pump, and a pump that says stop ends them.
 TEST(DeepStop, EndsTheReferenceOrbitAndTheRows)
 {
