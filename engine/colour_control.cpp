@@ -98,20 +98,20 @@ CellPoints::CellPoints(double BottomX, double BottomY, double dx, double dy, int
 }
 
 template <int Power>
-void Explorer::smoothMapRow(
-    int y, const float *rowFractions, const double *re, double im, int columns, int limit)
+void Explorer::smoothMapRow(int y, const std::int32_t *counts, const float *rowFractions,
+    const double *re, double im, int columns, int limit)
 {
     if (y < 0 || y >= MapHeight)
         return;
     if (fractions.size() != IterationMap::Cells)
         fractions.assign(IterationMap::Cells, 0.0f);
-    const std::int32_t *counts = iterationMap.row(y);
     float *f = fractions.data() + std::size_t(y) * MapWidth;
     if (rowFractions) {
         std::copy_n(rowFractions, columns, f);
         return;
     }
-    // Smooth colouring was turned on after the render began: each orbit again.
+    // Smooth colouring was turned on after the render began: each orbit again, to the row's
+    // new counts (the map's row still holds the picture before).
     for (int c = 0; c < columns; ++c) {
         const std::int32_t n = counts[c];
         double zx = 0, zy = 0;
@@ -121,7 +121,9 @@ void Explorer::smoothMapRow(
     }
 }
 
-template void Explorer::smoothMapRow<2>(int, const float *, const double *, double, int, int);
-template void Explorer::smoothMapRow<4>(int, const float *, const double *, double, int, int);
+template void Explorer::smoothMapRow<2>(
+    int, const std::int32_t *, const float *, const double *, double, int, int);
+template void Explorer::smoothMapRow<4>(
+    int, const std::int32_t *, const float *, const double *, double, int, int);
 
 } // namespace zevok

@@ -307,8 +307,8 @@ private:
         const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H);
     void commitRow(int y, const std::int32_t *counts, int columns, const CountColours &colours);
     template <int Power>
-    void smoothMapRow(
-        int y, const float *rowFractions, const double *re, double im, int columns, int limit);
+    void smoothMapRow(int y, const std::int32_t *counts, const float *rowFractions,
+        const double *re, double im, int columns, int limit);
     void commitSmoothRow(int y, const std::int32_t *counts, int columns,
         const std::uint32_t *pixels, const ColourMap &colours);
     void findFractions(); // the fractions of the map as it stands, from its counts

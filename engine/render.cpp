@@ -159,8 +159,8 @@ void Explorer::renderRows(
         if (colouring.smooth) {
             if (points.re.empty())
                 points = CellPoints(BottomX, BottomY, dx, dy, columns, rows);
-            smoothMapRow<Power>(
-                H - r, source.fractions(), points.re.data(), points.im[std::size_t(r)], columns, limit);
+            smoothMapRow<Power>(H - r, counts, source.fractions(), points.re.data(),
+                points.im[std::size_t(r)], columns, limit);
             // The workers' pixels where they were made with these colours, else mixed here.
             const std::uint32_t *pixels
                 = colouredWith == startColouring && rowColours ? source.pixels() : nullptr;

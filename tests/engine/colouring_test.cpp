@@ -387,6 +387,39 @@ TEST(ExplorerColours, RecolouringEqualsRenderingWithTheColours)
     }
 }
 
+// Smooth colours turned on during the first render: the rows already made need their
+// fractions too, or the next recolouring shows them in plain bands.
+TEST(ExplorerColours, SmoothTurnedOnDuringTheFirstRenderKeepsEveryRowsFractions)
+{
+    const Colouring fire { *findShippedPalette("Fire"), true };
+    Fixture fromStart(1), toggled(1);
+    fromStart.e.setColouring(fire);
+    renderDefault(fromStart, 0);
+    ASSERT_TRUE(toggled.e.viewHistory().empty());
+    toggled.onPump = [&toggled, &fire](int n) {
+        if (n == 300)
+            toggled.e.setColouring(fire);
+    };
+    renderDefault(toggled, 0);
+    ASSERT_TRUE(toggled.state.iterationMap == fromStart.state.iterationMap);
+    ASSERT_EQ(toggled.state.fractions.size(), fromStart.state.fractions.size());
+    // Made from the orbit again, not from the kernel's escape point: equal to rounding.
+    int escaped = 0;
+    float worst = 0;
+    for (int y = 0; y < MapHeight; ++y)
+        for (int x = 0; x < MapWidth; ++x) {
+            const std::int32_t n = fromStart.state.iterationMap[x][y];
+            if (n < 1 || n > fromStart.state.maxIteration)
+                continue;
+            const std::size_t i = std::size_t(y) * MapWidth + std::size_t(x);
+            worst = std::max(
+                worst, std::abs(toggled.state.fractions[i] - fromStart.state.fractions[i]));
+            ++escaped;
+        }
+    EXPECT_GT(escaped, 100000);
+    EXPECT_LT(worst, 1e-4f);
+}
+
 } // namespace
 
 namespace {
