@@ -13,8 +13,9 @@ void Explorer::setColouring(const Colouring &c)
     colouring = c;
     // Fractions kept are the map's (every render and Stop keeps them with it): turning smooth
     // colours off keeps them for turning them on again. A deep map always has them; without
-    // its reference orbit they could not be found again here.
-    if (colouring.smooth && fractions.empty() && !deepMode)
+    // its reference orbit they could not be found again here. Before the first render there is
+    // no map to find them for: its render makes them (a render under way has rows that need them).
+    if (colouring.smooth && fractions.empty() && !deepMode && (iterating || !history.empty()))
         findFractions();
     recolour();
 }
