@@ -290,11 +290,11 @@ template <int Power> constexpr int repeatStart(int maxIteration)
 constexpr int ProbePoints = 32;
 
 // Counts of one row: those of escapeCount, bit for bit. Points inside the regions of knownInside
-// take maxIteration + 1 at once, and so do the points of z^4's bulbs of period two once they have
-// made `start` steps. Points that have made `start` steps without escaping are looked at again
-// for a repeating orbit; the others never pay for it. Where escapes is given, each
-// point whose orbit ends outside (the escape test passed, also at the last step allowed) gets
-// its escape point there; the others' entries are left as they were.
+// take maxIteration + 1 at once, and so do the points of z^4's bulbs of period 2, 3 and 4 once
+// they have made `start` steps. Points that have made `start` steps without escaping are looked at
+// again for a repeating orbit; the others never pay for it. Where escapes is given, each point
+// whose orbit ends outside (the escape test passed, also at the last step allowed) gets its escape
+// point there; the others' entries are left as they were.
 template <int Power>
 void escapeRowX87(const double *re, int n, double im, int maxIteration, std::int32_t *counts,
     EscapePoint *escapes = nullptr)
@@ -333,10 +333,13 @@ void escapeRowX87(const double *re, int n, double im, int maxIteration, std::int
     OrbitState later[MapWidth];
     firstPass<Power>(re, n, im, start - 1, counts, escapes, later, laterCount, from);
     if constexpr (Power == 4) {
-        // The bulbs' points are among those that go on: they take the limit at once.
+        // The points of the bulbs of period 2, 3 and 4 are among those that go on: they take
+        // the limit at once.
         int kept = 0;
         for (int k = 0; k < laterCount; ++k) {
-            if (inFourthPowerBulb(re[later[k].col], im, later[k].x, later[k].y))
+            const double c = re[later[k].col], x = later[k].x, y = later[k].y;
+            if (inFourthPowerBulb(c, im, x, y) || attractedToCycle(c, im, x, y, 3)
+                || attractedToCycle(c, im, x, y, 4))
                 counts[later[k].col] = maxIteration + 1;
             else
                 later[kept++] = later[k];

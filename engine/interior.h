@@ -132,6 +132,42 @@ inline bool inFourthPowerBulb(double re, double im, double x, double y)
     return false;
 }
 
+// The same for the components of period 3 and 4 (or any n): Newton's method for a root of
+// f^n(z) - z from the orbit point (x, y), whose derivative there is the multiplier of the
+// cycle through it (of period n or one that divides it). There is no disc to rule points out
+// at once: a point whose root is not near after three turns is left to the loop.
+inline bool attractedToCycle(double re, double im, double x, double y, int n)
+{
+    for (int i = 0; i < 8; ++i) {
+        double zr = x, zi = y, lr = 1, li = 0;
+        for (int k = 0; k < n; ++k) {
+            // The multiplier takes f'(z) = 4 z^3, then z becomes f(z).
+            const double z2r = zr * zr - zi * zi, z2i = 2 * zr * zi;
+            const double z3r = z2r * zr - z2i * zi, z3i = z2r * zi + z2i * zr;
+            const double dr = 4 * z3r, di = 4 * z3i;
+            const double nr = lr * dr - li * di;
+            li = lr * di + li * dr;
+            lr = nr;
+            const double wr = z2r * z2r - z2i * z2i + re;
+            zi = 2 * z2r * z2i + im;
+            zr = wr;
+        }
+        const double gr = zr - x, gi = zi - y;
+        if (i > 0 && gr * gr + gi * gi < 1e-26) {
+            constexpr double Most = (1 - 0x1p-10) * (1 - 0x1p-10);
+            return lr * lr + li * li < Most;
+        }
+        if (i == 3 && !(gr * gr + gi * gi < 1e-6))
+            return false;
+        const double dr = lr - 1, d2 = dr * dr + li * li;
+        if (!(d2 > 0))
+            return false;
+        x -= (gr * dr + gi * li) / d2;
+        y -= (gi * dr - gr * li) / d2;
+    }
+    return false;
+}
+
 // Whether row im can hold a point of the region knownInside takes: a row that cannot pays
 // nothing for the test.
 template <int Power> inline bool rowMeetsInterior(double im)

@@ -79,6 +79,8 @@ const View Views[] = {
     { "x4 bulb", 4, -1.25, -0.17, 0.0006, 0.0006 },
     { "x4 bulb root", 4, -0.7874 - 400 * 1e-5, -300 * 1e-5, 1e-5, 1e-5 },
     { "x4 bulb far end", 4, 0.5598 - 400 * 1e-5, 0.9696 - 300 * 1e-5, 1e-5, 1e-5 },
+    { "x4 period-3 bulb", 4, -0.78, 0.30, 0.0003, 0.0003 },
+    { "x4 period-4 bulb", 4, 0.58, 0.12, 0.0002, 0.0002 },
 };
 
 // Whole rows of each view, every 23rd row and the edges, at limits on both sides of where the
@@ -231,6 +233,31 @@ TEST(Kernel, BulbPointsTakenAsInsideNeverEscape)
     for (const auto &[re, im] :
         { std::pair { 0.0, 0.0 }, { -0.5, 0.0 }, { -1.2, 0.0 }, { -1.0, 0.2 }, { 1.0, 0.0 } })
         EXPECT_FALSE(takenAsBulb({ re, im })) << re << ", " << im;
+}
+
+// The test for cycles of 3 and 4, over the whole z^4 set: every point it takes (of those
+// still inside after 16 steps, as the kernel asks it) never escapes at the highest limit; and
+// it takes the bulbs of those periods, which the test for 2 leaves.
+TEST(Kernel, PointsOnLongerCyclesTakenAsInsideNeverEscape)
+{
+    int taken[2] = {}, escaping = 0;
+    for (int r = 0; r <= 300; ++r)
+        for (int c = 0; c <= 400; ++c) {
+            const double re = -2 + c * 0.01, im = -1.5 + r * 0.01;
+            double x = 0, y = 0;
+            for (int j = 0; j < 16 && !escaped(x, y); ++j)
+                referenceStep<4>(x, y, re, im);
+            if (escaped(x, y) || knownInside<4>(re, im) || inFourthPowerBulb(re, im, x, y))
+                continue;
+            for (int n : { 3, 4 })
+                if (attractedToCycle(re, im, x, y, n)) {
+                    ++taken[n - 3];
+                    escaping += escapeCount<4>(re, im, 599) != 600;
+                }
+        }
+    EXPECT_EQ(escaping, 0);
+    EXPECT_GT(taken[0], 500);
+    EXPECT_GT(taken[1], 250);
 }
 
 // The vector kernel's test of the z^2 regions takes exactly the points knownInside takes: rows
