@@ -244,64 +244,82 @@ int renderMovie(const Options &o, Explorer &e, ScriptFiles &files)
         }
     };
 
-    std::unique_ptr<Frame> frame = prepare(0), next;
-    while (frame) {
-        begin(*frame);
-        if (frame->fault)
-            std::rethrow_exception(frame->fault);
-        makeFolderOf(frame->name);
-        if (!deepMovie)
-            warnPastWall(frame->view, w, h, o.supersample);
-        // The next frame begins as soon as every band of this one has: the threads this one
-        // leaves idle render it meanwhile, and the writing thread, waiting for this one's last
-        // bands, makes the frame after it ready. At most two frames' rows are in memory.
-        std::unique_ptr<Frame> after;
-        const bool ahead = overlap && frame->rows;
-        if (ahead) {
-            if (!next)
+    // What this run wrote is logged even when a frame fails: the frames before it are there
+    // whole, and the log names them.
+    const auto writeLog = [&] {
+        if (!o.log.empty())
+            writeOutput(o.log, logFileText(e.state().log));
+    };
+    try {
+        std::unique_ptr<Frame> frame = prepare(0), next;
+        while (frame) {
+            begin(*frame);
+            if (frame->fault)
+                std::rethrow_exception(frame->fault);
+            makeFolderOf(frame->name);
+            if (!deepMovie)
+                warnPastWall(frame->view, w, h, o.supersample);
+            // The next frame begins as soon as every band of this one has: the threads this one
+            // leaves idle render it meanwhile, and the writing thread, waiting for this one's last
+            // bands, makes the frame after it ready. At most two frames' rows are in memory.
+            std::unique_ptr<Frame> after;
+            const bool ahead = overlap && frame->rows;
+            if (ahead) {
+                if (!next)
+                    next = prepare(frame->at + 1);
+                if (next)
+                    frame->rows->whenAllStarted([&] {
+                        begin(*next);
+                        after = prepare(next->at + 1);
+                    });
+            }
+            if (frame->rows) {
+                files.writeBegun(frame->name, *frame->begun);
+                e.notePictureWritten(frame->request, frame->name);
+            }
+            const auto now = Clock::now();
+            // The time this frame alone held the run: from its begin or the last frame's end.
+            renderSeconds
+                += std::chrono::duration<double>(now - std::max(frame->began, lastWritten)).count();
+            lastWritten = now;
+            ++rendered;
+            const int done = int(frame->at) + 1; // the frames before it are written or kept
+            if (!o.quiet) {
+                if (sharedTerminal && progressWidth > 0)
+                    std::fprintf(stderr, "\r%s\r", std::string(progressWidth, ' ').c_str());
+                std::fflush(stderr);
+                writeOutput("-", frame->name + "\n");
+            }
+            if (showProgress) {
+                const double elapsed = std::chrono::duration<double>(now - began).count();
+                const double left = renderSeconds / rendered * double(int(frames.size()) - done);
+                char line[160];
+                std::snprintf(line, sizeof line, "frame %d of %zu, elapsed %s, left about %s", done,
+                    frames.size(), clockText(elapsed).c_str(), clockText(left).c_str());
+                progressWidth = std::strlen(line) + 3;
+                std::fprintf(stderr, "%s%s%s", terminal ? "\r" : "", line, terminal ? "   " : "\n");
+                std::fflush(stderr);
+            }
+            if (!ahead)
                 next = prepare(frame->at + 1);
-            if (next)
-                frame->rows->whenAllStarted([&] {
-                    begin(*next);
-                    after = prepare(next->at + 1);
-                });
+            frame = std::move(next); // this frame's writer and rows go
+            next = std::move(after);
         }
-        if (frame->rows) {
-            files.writeBegun(frame->name, *frame->begun);
-            e.notePictureWritten(frame->request, frame->name);
+    } catch (...) {
+        // The frames in flight have stopped here. The reason goes below the progress line, and a
+        // log that cannot be written is told too, before the frame's reason.
+        if (showProgress && terminal && progressWidth > 0)
+            std::fprintf(stderr, "\n");
+        try {
+            writeLog();
+        } catch (const std::exception &err) {
+            std::fprintf(stderr, "zevok-render: %s\n", errorBoxText(err.what()).c_str());
         }
-        const auto now = Clock::now();
-        // The time this frame alone held the run: from its begin or the last frame's end.
-        renderSeconds
-            += std::chrono::duration<double>(now - std::max(frame->began, lastWritten)).count();
-        lastWritten = now;
-        ++rendered;
-        const int done = int(frame->at) + 1; // the frames before it are written or kept
-        if (!o.quiet) {
-            if (sharedTerminal && progressWidth > 0)
-                std::fprintf(stderr, "\r%s\r", std::string(progressWidth, ' ').c_str());
-            std::fflush(stderr);
-            writeOutput("-", frame->name + "\n");
-        }
-        if (showProgress) {
-            const double elapsed = std::chrono::duration<double>(now - began).count();
-            const double left = renderSeconds / rendered * double(int(frames.size()) - done);
-            char line[160];
-            std::snprintf(line, sizeof line, "frame %d of %zu, elapsed %s, left about %s", done,
-                frames.size(), clockText(elapsed).c_str(), clockText(left).c_str());
-            progressWidth = std::strlen(line) + 3;
-            std::fprintf(stderr, "%s%s%s", terminal ? "\r" : "", line, terminal ? "   " : "\n");
-            std::fflush(stderr);
-        }
-        if (!ahead)
-            next = prepare(frame->at + 1);
-        frame = std::move(next); // this frame's writer and rows go
-        next = std::move(after);
+        throw;
     }
     if (showProgress && terminal)
         std::fprintf(stderr, "\n");
-    if (!o.log.empty())
-        writeOutput(o.log, logFileText(e.state().log));
+    writeLog();
     return 0;
 }
 

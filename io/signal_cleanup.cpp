@@ -30,6 +30,10 @@ void removeTemporaryFilesOnSignals()
         action.sa_flags = SA_RESETHAND;
         ::sigaction(signal, &action, nullptr);
     }
+    // Past the file size limit (ulimit -f) the write then fails with EFBIG and the save is
+    // reported and cleaned up as at a full disk, where the signal would end the program and
+    // leave its temporary file.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace zevok

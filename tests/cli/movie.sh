@@ -157,6 +157,67 @@ overlapCase "a shard" bmp "" --shard 2/3
 overlapCase "a resume" png \
   '"$render" --zoom-to "$end" --frames 14 --size 200x150 --max-iteration 300 -o "f%02d.png" --frame-range 3-6 --quiet && flip f05.png 3000'
 
+# A frame that cannot be written stops the movie, the first frame or one in the middle, whether
+# it fails as it is created (a folder in its name's place) or part way (the file size limit, as
+# at a full disk): exit 1 with the file and the reason; no temporary file; the frames before it
+# are the uninterrupted run's bytes, and none after it is there, not even the one that rendered
+# meanwhile; neither its name nor a later one is printed or logged. The log names the frames
+# written. A rerun completes the movie, byte for byte.
+movie=(--zoom-to "$end" --frames 14 --size 200x150 --max-iteration 300)
+for ext in png bmp; do
+  mkdir "ref$ext" "four$ext"
+  (cd "ref$ext" && "$render" "${movie[@]}" -o "f%02d.$ext" --quiet)
+  (cd "four$ext" && "$render" "${movie[@]}" -o "f%02d.$ext" --frame-range 1-4 --log ../four$ext.log --quiet)
+  rm -rf "four$ext"
+done
+failCase() { # extension, overlap (1 or 0), the frame that fails (1 or 5), how (folder or limit)
+  local ext=$1 overlap=$2 at=$3 how=$4 name want limit=unlimited code=0 resumed=1
+  name=$(printf 'f%02d.%s' "$at" "$ext")
+  rm -rf w run.log && mkdir w
+  if [ "$how" = folder ]; then
+    mkdir "w/$name"
+    want="Cannot create file \"$name\". Is a directory."
+  else
+    # Within the frame's last KiB: the next frame has begun by then.
+    limit=$(( ($(stat -c %s "ref$ext/$name") - 1) / 1024 ))
+    want="Stream write error on \"$name\" while writing the data. File too large."
+    # The frames before it are there from a run before.
+    [ "$at" = 1 ] || (cd w && "$render" "${movie[@]}" -o "f%02d.$ext" --frame-range 1-4 --quiet)
+  fi
+  (cd w && ulimit -f "$limit" && ZEVOK_FRAME_OVERLAP=$overlap exec "$render" "${movie[@]}" \
+    -o "f%02d.$ext" --log ../run.log > ../names.txt 2> ../err.txt) || code=$?
+  # What must be there: the frames before it (with their fractal files), and the folder.
+  ls "ref$ext" | awk -v at="$at" 'substr($0, 2, 2) + 0 < at' > want-files.txt
+  [ "$how" = folder ] && { echo "$name" >> want-files.txt; sort -o want-files.txt want-files.txt; }
+  : > want-names.txt
+  : > want.log
+  if [ "$how" = folder ] && [ "$at" = 5 ]; then
+    printf 'f%02d.%s\n' 1 "$ext" 2 "$ext" 3 "$ext" 4 "$ext" > want-names.txt
+    cp "four$ext.log" want.log
+  fi
+  local same=1 f
+  for f in $(awk -v at="$at" 'substr($0, 2, 2) + 0 < at' want-files.txt); do
+    cmp -s "w/$f" "ref$ext/$f" || same=0
+  done
+  check "$how at frame $at, $ext, overlap $overlap: exit 1, the file and the reason" \
+    '[ $code = 1 ] && [ "$(cat err.txt)" = "zevok-render: $want" ]'
+  check "$how at frame $at, $ext, overlap $overlap: only whole frames before it, nothing left" \
+    '[ "$(ls -A w)" = "$(cat want-files.txt)" ] && [ $same = 1 ]'
+  check "$how at frame $at, $ext, overlap $overlap: names and log only of the frames written" \
+    'cmp -s names.txt want-names.txt && cmp -s run.log want.log'
+  rm -rf "w/$name"
+  (cd w && ZEVOK_FRAME_OVERLAP=$overlap "$render" "${movie[@]}" -o "f%02d.$ext" --quiet) || resumed=0
+  check "$how at frame $at, $ext, overlap $overlap: the rerun completes the movie" \
+    '[ $resumed = 1 ] && diff -r w "ref$ext" > /dev/null'
+}
+for ext in png bmp; do
+  for overlap in 1 0; do
+    for at in 1 5; do
+      for how in folder limit; do failCase "$ext" "$overlap" "$at" "$how"; done
+    done
+  done
+done
+
 # SIGTERM or SIGHUP to a poster in progress: its temporary file goes, and the program ends by
 # the signal. Waited for: the temporary file appearing.
 mkdir sig
