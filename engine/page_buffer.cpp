@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <new>
 #include <sys/mman.h>
 
@@ -75,6 +77,55 @@ void PageBuffer::release()
     else
         std::free(p);
     p = nullptr;
+}
+
+namespace {
+    struct Kept {
+        std::mutex m;
+        std::vector<std::unique_ptr<PageBuffer>> buffers;
+    };
+    Kept &kept()
+    {
+        // Never destroyed: the process's end unmaps them all at once, cheaper than one by one.
+        static Kept *k = new Kept;
+        return *k;
+    }
+} // namespace
+
+ReusedPages::ReusedPages(std::size_t bytes)
+{
+    {
+        Kept &k = kept();
+        std::lock_guard lock(k.m);
+        // The smallest that holds them.
+        auto best = k.buffers.end();
+        for (auto i = k.buffers.begin(); i != k.buffers.end(); ++i)
+            if ((*i)->size() >= bytes && (best == k.buffers.end() || (*i)->size() < (*best)->size()))
+                best = i;
+        if (best != k.buffers.end()) {
+            buffer = std::move(*best);
+            k.buffers.erase(best);
+            return;
+        }
+    }
+    buffer = std::make_unique<PageBuffer>(bytes);
+}
+
+ReusedPages::~ReusedPages()
+{
+    if (buffer->size() > KeptBytes)
+        return;
+    Kept &k = kept();
+    std::lock_guard lock(k.m);
+    if (int(k.buffers.size()) < KeptBuffers)
+        k.buffers.push_back(std::move(buffer));
+}
+
+void ReusedPages::dropKept()
+{
+    Kept &k = kept();
+    std::lock_guard lock(k.m);
+    k.buffers.clear();
 }
 
 } // namespace zevok

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace zevok {
 
@@ -24,6 +25,31 @@ private:
     void *p = nullptr;
     std::size_t n = 0;
     std::size_t mapped = 0; // the bytes mapped on their own, 0 for a block from the heap
+};
+
+// Scratch memory kept from one user to the next: the render's row slots. A fresh buffer costs
+// the kernel's zeroing of every page it touches, more than a render of cheap rows costs, and the
+// window renders the same sizes over and over. Its contents are whatever the last user left:
+// a user writes before it reads. Given back when it goes, unless it is large (more than
+// KeptBytes) or KeptBuffers are kept already.
+class ReusedPages {
+public:
+    static constexpr std::size_t KeptBytes = std::size_t(8) << 20;
+    static constexpr int KeptBuffers = 6;
+
+    explicit ReusedPages(std::size_t bytes);
+    ~ReusedPages();
+    ReusedPages(const ReusedPages &) = delete;
+    ReusedPages &operator=(const ReusedPages &) = delete;
+
+    void *data() { return buffer->data(); }
+    std::size_t size() const { return buffer->size(); }
+
+    // Drops the buffers kept, for a test to see fresh ones.
+    static void dropKept();
+
+private:
+    std::unique_ptr<PageBuffer> buffer;
 };
 
 } // namespace zevok

@@ -347,13 +347,13 @@ private:
     const std::uint32_t *givenPixels = nullptr;
     const ColourMap *colours;
 
-    std::optional<PageBuffer> slotMemory;
+    std::optional<ReusedPages> slotMemory;
     std::int32_t *slotCounts = nullptr; // slot i holds the counts of row i (mod ringSize)
-    std::optional<PageBuffer> escapeMemory;
+    std::optional<ReusedPages> escapeMemory;
     EscapePoint *slotEscapes = nullptr; // beside slotCounts, withEscapes only
-    std::optional<PageBuffer> fractionMemory;
+    std::optional<ReusedPages> fractionMemory;
     float *slotFractions = nullptr; // beside slotCounts, withFractions only
-    std::optional<PageBuffer> pixelMemory;
+    std::optional<ReusedPages> pixelMemory;
     std::uint32_t *slotPixels = nullptr; // beside slotCounts, with colours only
     // A cache line a slot: rows end every few microseconds inside the set, and flags that
     // share a line would pass it from core to core at each one.

@@ -1,6 +1,9 @@
 #include "recorder.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <vector>
 #include <utility>
 
 using namespace zevok;
@@ -161,6 +164,60 @@ TEST(State, PageBuffersOfEverySize)
             EXPECT_EQ(static_cast<unsigned char *>(c.data())[n - 1], 2);
         }
     }
+}
+
+// The render's slot memory: a buffer given back serves the next user that fits in it, two users
+// at once never share one, and neither a large buffer nor more than the kept number stays. A
+// buffer is known by a mark left in it: fresh memory is zero.
+TEST(State, ReusedPagesServeTheNextUser)
+{
+    ReusedPages::dropKept();
+    const std::size_t slots = std::size_t(801) * 601 * 4;
+    const auto mark = [](ReusedPages &p, unsigned char m) {
+        static_cast<unsigned char *>(p.data())[p.size() - 1] = m;
+        static_cast<unsigned char *>(p.data())[0] = m;
+    };
+    const auto markOf = [](ReusedPages &p) { return static_cast<unsigned char *>(p.data())[0]; };
+    {
+        ReusedPages a(slots);
+        ASSERT_GE(a.size(), slots);
+        EXPECT_EQ(markOf(a), 0);
+        mark(a, 7);
+    }
+    {
+        ReusedPages again(slots / 2); // a smaller user takes it too
+        EXPECT_EQ(markOf(again), 7);
+        ReusedPages beside(slots);
+        EXPECT_EQ(markOf(beside), 0);
+        mark(beside, 8);
+    }
+    {
+        // Both came back; more users at once than are kept each get their own.
+        std::vector<std::unique_ptr<ReusedPages>> many;
+        std::multiset<int> marks;
+        for (int i = 0; i < ReusedPages::KeptBuffers + 2; ++i) {
+            many.push_back(std::make_unique<ReusedPages>(slots));
+            marks.insert(markOf(*many.back()));
+            mark(*many.back(), 9);
+        }
+        EXPECT_EQ(marks.count(7) + marks.count(8), 2u);
+        EXPECT_EQ(marks.count(0), many.size() - 2);
+    }
+    int reused = 0;
+    std::vector<std::unique_ptr<ReusedPages>> after;
+    for (int i = 0; i < ReusedPages::KeptBuffers + 2; ++i) {
+        after.push_back(std::make_unique<ReusedPages>(slots));
+        reused += markOf(*after.back()) == 9;
+    }
+    EXPECT_EQ(reused, ReusedPages::KeptBuffers);
+    after.clear();
+    ReusedPages::dropKept();
+    {
+        ReusedPages big(ReusedPages::KeptBytes + 1);
+        mark(big, 5);
+    }
+    ReusedPages small(slots);
+    EXPECT_EQ(markOf(small), 0);
 }
 
 } // namespace
