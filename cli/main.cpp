@@ -113,13 +113,39 @@ void applyColours(const Options &o, Explorer &e)
         e.setColouring(c);
 }
 
+// The window's controls do nothing here, but for the picture's rows, which a BMP being
+// exported as they are drawn takes as they come.
+class RenderControls : public Controls {
+public:
+    explicit RenderControls(ScriptFiles &files)
+        : files(files)
+    {
+    }
+    void pictureChanged(int, int top, int, int bottom) override
+    {
+        if (drawing)
+            files.rowsDrawn(top, bottom);
+    }
+    // The picture's rows before the render are not the ones exported.
+    bool drawing = false;
+
+private:
+    ScriptFiles &files;
+};
+
 void run(const Options &o)
 {
-    Controls controls;
     ScriptFiles files(o.format);
+    RenderControls controls(files);
     // Never destroyed: the process ends after the run, and its end gives back the maps and
     // pictures at once, where unmapping them one by one costs a flush of every CPU's TLB each.
     Explorer &e = *new Explorer(controls);
+    // The picture rendered and exported as a BMP file is written while it is drawn, the file
+    // begun now, while the rest is set up. A filter rewrites every row after the render: its
+    // file is written after it.
+    const bool exported = !o.info && !o.movie() && !o.picture();
+    if (exported && o.filters.empty())
+        files.beginExport(o.out, e.state().Image1);
     e.startUp(".");
     e.setRenderThreads(o.threads);
     // Before the file: an exact one is then taken as a deep view.
@@ -208,7 +234,9 @@ void run(const Options &o)
     } else {
         if (!e.deepOn())
             warnPastWall(e.state().thisIteration, PictureWidth, PictureHeight, 1);
+        controls.drawing = true;
         e.render();
+        controls.drawing = false;
         for (Filter f : o.filters)
             e.applyFilter(f);
         e.exportPicture(files, o.out);

@@ -180,9 +180,21 @@ void ScriptFiles::saveFractal(
         DiskFiles::saveFractal(path, document, separator);
 }
 
+void ScriptFiles::beginExport(const std::string &path, const Bitmap &picture)
+{
+    stream.reset();
+    if (!writesPng(path) && !hasPngExtension(path) && !isSpecialOutput(path))
+        stream = std::make_unique<BmpStream>(path, picture);
+}
+
 void ScriptFiles::exportPicture(
     const std::string &path, const Bitmap &picture, const FractalDocument &document)
 {
+    // A stream that cannot put its file in place leaves nothing; the export below then says
+    // why, as it would have.
+    if (const std::unique_ptr<BmpStream> begun = std::move(stream);
+        begun && begun->path() == path && &begun->picture() == &picture && begun->finish())
+        return;
     const bool png = writesPng(path);
     if (!isSpecialOutput(path) && png == hasPngExtension(path)) {
         DiskFiles::exportPicture(path, picture, document);

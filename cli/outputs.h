@@ -3,6 +3,7 @@
 #pragma once
 
 #include "atomic_file.h"
+#include "bmp.h"
 #include "disk_files.h"
 #include "explorer.h"
 #include "options.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -80,6 +82,15 @@ public:
     // Writes a begun picture's file, whole or not at all.
     void writeBegun(const std::string &path, BegunPicture &picture);
 
+    // Where exportPicture will write a BMP file, begins writing it while the picture is
+    // drawn (a BmpStream): the drawing tells its rows to rowsDrawn.
+    void beginExport(const std::string &path, const Bitmap &picture);
+    void rowsDrawn(int top, int bottom)
+    {
+        if (stream)
+            stream->rowsDrawn(top, bottom);
+    }
+
     // The kept grid as a map file.
     void writeGridMap(const std::string &name) const;
 
@@ -96,6 +107,7 @@ private:
     Format format;
     std::vector<std::int32_t> grid;
     int gridColumns = 0, gridRows = 0;
+    std::unique_ptr<BmpStream> stream;
 };
 
 } // namespace zevok::cli

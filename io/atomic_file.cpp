@@ -227,25 +227,54 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &name, std::st
     });
 }
 
-std::optional<WriteFailure> writeFileAtomically(const std::string &name, const FilePieces &next)
+struct PendingFile::State {
+    std::string path; // the target, links followed
+    std::string folder;
+    bool exists = false;
+    struct stat st { };
+    Temporary tmp;
+    bool ours = true; // the temporary file's name, until it is renamed or removed
+    State(Temporary tmp)
+        : tmp(std::move(tmp))
+    {
+    }
+};
+
+PendingFile::PendingFile(std::unique_ptr<State> state)
+    : s(std::move(state))
+{
+}
+
+PendingFile::~PendingFile()
+{
+    if (s->ours)
+        ::unlink(s->tmp.path.c_str());
+    s->tmp.forget();
+}
+
+std::unique_ptr<PendingFile> PendingFile::begin(const std::string &name, WriteFailure &failure)
 {
     using Stage = WriteFailure::Stage;
+    auto refuse = [&](WriteFailure f) {
+        failure = std::move(f);
+        return nullptr;
+    };
     if (name.empty())
-        return WriteFailure { Stage::Create, std::strerror(ENOENT), ENOENT };
+        return refuse({ Stage::Create, std::strerror(ENOENT), ENOENT });
     const std::string path = followLinks(name);
     struct stat st { };
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode))
-            return WriteFailure { Stage::Create, std::strerror(EISDIR), EISDIR };
+            return refuse({ Stage::Create, std::strerror(EISDIR), EISDIR });
         // Renaming over a device or a pipe would replace it, not write to it.
         if (!S_ISREG(st.st_mode))
-            return WriteFailure { Stage::Create, "Not a regular file" };
+            return refuse({ Stage::Create, "Not a regular file" });
         // A file marked read-only stays untouched, whoever runs the program.
         if ((st.st_mode & 0222) == 0)
-            return WriteFailure { Stage::Create, std::strerror(EACCES), EACCES };
+            return refuse({ Stage::Create, std::strerror(EACCES), EACCES });
         if (::access(path.c_str(), W_OK) != 0)
-            return WriteFailure { Stage::Create, std::strerror(errno), errno };
+            return refuse({ Stage::Create, std::strerror(errno), errno });
     }
 
     const std::string folder = folderOf(path);
@@ -256,35 +285,98 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &name, const F
     // else may read it.
     std::optional<Temporary> tmp = createLocked(folder + "/" + prefix, exists ? 0600 : 0666, err);
     if (!tmp)
-        return WriteFailure { Stage::Create, std::strerror(err), err };
-    const int fd = tmp->fd.get();
-    auto fail = [&](Stage stage, int error, const char *step) {
-        ::unlink(tmp->path.c_str());
-        tmp->forget();
-        return WriteFailure { stage, systemErrorText(error), error, step };
-    };
-    try {
-        if (const int error = writeAll(fd, next))
-            return fail(Stage::Write, error, "writing the data");
-    } catch (...) {
-        ::unlink(tmp->path.c_str()); // the pieces' own failure: nothing half-written stays
-        tmp->forget();
-        throw;
+        return refuse({ Stage::Create, std::strerror(err), err });
+    auto state = std::make_unique<State>(std::move(*tmp));
+    state->path = path;
+    state->folder = folder;
+    state->exists = exists;
+    state->st = st;
+    return std::unique_ptr<PendingFile>(new PendingFile(std::move(state)));
+}
+
+int PendingFile::fd() const { return s->tmp.fd.get(); }
+
+int PendingFile::writeAt(std::string_view data, long long offset)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd(), data.data(), data.size(), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data.remove_prefix(std::size_t(n));
+        offset += n;
     }
-    if (exists) {
-        (void)!::fchown(fd, st.st_uid, st.st_gid); // where the process may: else its own
-        if (::fchmod(fd, st.st_mode & 07777) != 0)
+    return 0;
+}
+
+void PendingFile::startWriteback()
+{
+    // Only begun here: a failure of the writeback is the sync's to report.
+    (void)::sync_file_range(fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool PendingFile::targetUnchanged() const
+{
+    struct stat now { };
+    const bool exists = ::stat(s->path.c_str(), &now) == 0;
+    if (exists != s->exists)
+        return false;
+    const struct stat &was = s->st;
+    return !exists
+        || (now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_mode == was.st_mode
+            && now.st_uid == was.st_uid
+            && now.st_gid == was.st_gid
+            // A file made anew may get the old one's number: its change time tells it.
+            && now.st_ctim.tv_sec == was.st_ctim.tv_sec
+            && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec);
+}
+
+WriteFailure PendingFile::fail(WriteFailure::Stage stage, int error, const char *step)
+{
+    if (s->ours)
+        ::unlink(s->tmp.path.c_str());
+    s->ours = false;
+    s->tmp.forget();
+    s->tmp.fd.reset();
+    return WriteFailure { stage, systemErrorText(error), error, step };
+}
+
+std::optional<WriteFailure> PendingFile::commit()
+{
+    using Stage = WriteFailure::Stage;
+    const int fd = this->fd();
+    if (s->exists) {
+        (void)!::fchown(fd, s->st.st_uid, s->st.st_gid); // where the process may: else its own
+        if (::fchmod(fd, s->st.st_mode & 07777) != 0)
             return fail(Stage::Write, errno, "giving it the old file's mode");
     }
+    // fsync rather than fdatasync: for a new file the data's size and blocks must reach the
+    // disk either way, which is all but the whole cost, and fsync also keeps the mode just set.
     if (::fsync(fd) != 0)
         return fail(Stage::Write, errno, "syncing it to the disk");
-    if (::rename(tmp->path.c_str(), path.c_str()) != 0)
+    if (::rename(s->tmp.path.c_str(), s->path.c_str()) != 0)
         return fail(Stage::Create, errno, "putting it in place");
     // Renamed: the name is no longer ours to remove.
-    tmp->forget();
-    tmp->fd.reset();
-    syncFolder(folder);
+    s->ours = false;
+    s->tmp.forget();
+    s->tmp.fd.reset();
+    syncFolder(s->folder);
     return std::nullopt;
+}
+
+std::optional<WriteFailure> writeFileAtomically(const std::string &name, const FilePieces &next)
+{
+    WriteFailure failure;
+    const std::unique_ptr<PendingFile> file = PendingFile::begin(name, failure);
+    if (!file)
+        return failure;
+    // The pieces' own failure ends the save with the file's removal: nothing half-written
+    // stays.
+    if (const int error = writeAll(file->fd(), next))
+        return file->fail(WriteFailure::Stage::Write, error, "writing the data");
+    return file->commit();
 }
 
 std::string systemErrorText(int error)

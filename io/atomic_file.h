@@ -3,6 +3,7 @@
 #include "bounded_read.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@
 namespace zevok {
 
 struct WriteFailure {
-    enum class Stage { Create, Write } stage;
+    enum class Stage { Create, Write } stage = Stage::Create;
     std::string reason; // the system's text
     int error = 0; // errno, where the system gave one
     const char *step = "writing the data"; // what failed, for a write
@@ -39,6 +40,40 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &path, std::st
 // built whole in memory first; an empty piece ends the file.
 using FilePieces = std::function<std::string_view()>;
 std::optional<WriteFailure> writeFileAtomically(const std::string &path, const FilePieces &next);
+
+// The file writeFileAtomically writes, held open so that its data may come at any offsets and
+// over any time: a picture's rows as they are drawn, with their writeback to the disk begun
+// as they come, so that the sync at the end waits for little. It replaces the target only in
+// commit(); dropped before, it leaves nothing behind.
+class PendingFile {
+public:
+    // The target's checks, the sweep of leftovers and the locked temporary file, as
+    // writeFileAtomically makes them; nothing but the failure where one of them fails.
+    static std::unique_ptr<PendingFile> begin(const std::string &path, WriteFailure &failure);
+    ~PendingFile();
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    int fd() const;
+    // Writes all of `data` at `offset`: 0, or the errno of the write that failed.
+    int writeAt(std::string_view data, long long offset);
+    // Starts the writeback of what has been written so far, without waiting for it.
+    void startWriteback();
+    // Whether the target is still the file (or the absence of one) that begin() found, so
+    // that what it took from it (its mode, its owner) still holds.
+    bool targetUnchanged() const;
+    // The old file's mode, the sync, the rename and the folder's sync. After a failure the
+    // temporary file is gone.
+    std::optional<WriteFailure> commit();
+    // Removes the temporary file and gives the failure of `step`, for a caller whose own
+    // writing failed.
+    WriteFailure fail(WriteFailure::Stage stage, int error, const char *step);
+
+private:
+    struct State;
+    explicit PendingFile(std::unique_ptr<State> state);
+    std::unique_ptr<State> s;
+};
 
 // The same, with the platform's messages: "Cannot create file "<path>". <reason>" or
 // "Stream write error on "<path>" while <step>. <reason>", thrown as PlatformError with the

@@ -3,8 +3,14 @@
 #include "atomic_file.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -160,6 +166,194 @@ void saveBmp(const Bitmap &b, const std::string &path)
     // where a buffer a band would be 1.9 MB of fresh pages at 800 x 600.
     BitmapRows rows(b, 1);
     writeFileOrThrow(path, bmpPieces(rows, 2));
+}
+
+} // namespace zevok
+
+namespace zevok {
+
+struct BmpStream::Shared {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<int> drawn; // file rows drawn and not yet taken by the thread
+    bool finishing = false;
+    // The thread's own from here until it is joined.
+    std::unique_ptr<PendingFile> file;
+    std::vector<char> taken; // by file row: written to the file as the picture holds it
+    std::string run; // a run of rows in their file form, reused: it stays in the cache
+    bool failed = false;
+    std::thread thread;
+};
+
+namespace {
+    // Rows are taken in runs of about this many bytes, and their writeback begun run by run:
+    // fewer wake-ups than a row each, and the disk kept busy from the first rows on.
+    constexpr std::size_t RunBytes = 256 * 1024;
+} // namespace
+
+BmpStream::BmpStream(std::string path, const Bitmap &picture)
+    : target(std::move(path))
+    , drawing(picture)
+    , shared(std::make_unique<Shared>())
+{
+    Shared &s = *shared;
+    const std::size_t rowBytes = std::size_t(picture.width()) * 4;
+    s.drawn.reserve(std::size_t(picture.height()) * 2);
+    s.taken.assign(std::size_t(picture.height()), 0);
+    s.run.resize(std::max(RunBytes, rowBytes) + rowBytes);
+    // A new thread starts on its parent's processor and may wait there for as long as the
+    // parent computes (3 ms of 3 in most tries on a 15-core VM): it is sent to another one,
+    // and given them all back once it runs.
+    cpu_set_t all;
+    const bool known = ::sched_getaffinity(0, sizeof all, &all) == 0;
+    try {
+        s.thread = std::thread([this, all, known] {
+            if (known)
+                ::sched_setaffinity(0, sizeof all, &all);
+            try {
+                run();
+            } catch (...) {
+                shared->failed = true; // out of memory: the export writes it all
+            }
+        });
+    } catch (const std::system_error &) {
+        s.failed = true; // no thread to be had (out of memory): the export writes it all
+        return;
+    }
+    const int here = ::sched_getcpu();
+    if (known && here >= 0 && CPU_ISSET(here, &all) && CPU_COUNT(&all) > 1) {
+        cpu_set_t others = all;
+        CPU_CLR(here, &others);
+        ::pthread_setaffinity_np(s.thread.native_handle(), sizeof others, &others);
+    }
+}
+
+BmpStream::~BmpStream()
+{
+    if (shared->thread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            shared->finishing = true;
+        }
+        shared->wake.notify_one();
+        shared->thread.join();
+    }
+}
+
+void BmpStream::rowsDrawn(int top, int bottom)
+{
+    const int h = drawing.height();
+    top = std::max(top, 0);
+    bottom = std::min(bottom, h);
+    if (top >= bottom)
+        return;
+    const std::size_t rowBytes = std::size_t(drawing.width()) * 4;
+    bool enough = false;
+    {
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        for (int y = bottom - 1; y >= top; --y)
+            shared->drawn.push_back(h - 1 - y); // a BMP stores its bottom row first
+        enough = shared->drawn.size() * rowBytes >= RunBytes;
+    }
+    if (enough)
+        shared->wake.notify_one();
+}
+
+namespace {
+    // Writes the file rows [first, end) of the picture at their place: 0 or the errno.
+    int writeFileRows(PendingFile &file, const Bitmap &picture, int first, int end, char *run,
+        std::size_t runBytes)
+    {
+        const int w = picture.width(), h = picture.height();
+        const std::size_t rowBytes = std::size_t(w) * 4;
+        const int perRun = int(std::max<std::size_t>(1, runBytes / rowBytes));
+        for (int r = first; r < end; r += perRun) {
+            const int n = std::min(perRun, end - r);
+            for (int k = 0; k < n; ++k)
+                bmpFileRow(picture.row(h - 1 - (r + k)), w, run + rowBytes * std::size_t(k));
+            if (const int error = file.writeAt(std::string_view(run, rowBytes * std::size_t(n)),
+                    (long long)(HeaderSize + rowBytes * std::size_t(r))))
+                return error;
+        }
+        return 0;
+    }
+} // namespace
+
+void BmpStream::run()
+{
+    Shared &s = *shared;
+    WriteFailure failure;
+    s.file = PendingFile::begin(target, failure);
+    if (!s.file || s.file->writeAt(bmpHeader(drawing.width(), drawing.height()), 0) != 0)
+        s.failed = true;
+    std::vector<int> rows;
+    rows.reserve(s.drawn.capacity());
+    const std::size_t rowBytes = std::size_t(drawing.width()) * 4;
+    for (;;) {
+        bool last = false;
+        {
+            std::unique_lock<std::mutex> hold(s.lock);
+            s.wake.wait(hold, [&] { return s.finishing || s.drawn.size() * rowBytes >= RunBytes; });
+            rows.swap(s.drawn);
+            last = s.finishing;
+        }
+        // Each run of consecutive rows in one write.
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (std::size_t i = 0; i < rows.size() && !s.failed;) {
+            std::size_t j = i + 1;
+            while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+                ++j;
+            if (writeFileRows(
+                    *s.file, drawing, rows[i], rows[j - 1] + 1, s.run.data(), s.run.size())
+                != 0)
+                s.failed = true;
+            for (std::size_t k = i; k < j; ++k)
+                s.taken[std::size_t(rows[k])] = 1;
+            i = j;
+        }
+        if (!s.failed && !rows.empty())
+            s.file->startWriteback();
+        rows.clear();
+        if (last)
+            return;
+    }
+}
+
+bool BmpStream::finish()
+{
+    {
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        shared->finishing = true;
+    }
+    shared->wake.notify_one();
+    if (shared->thread.joinable())
+        shared->thread.join();
+    Shared &s = *shared;
+    if (s.failed || !s.file->targetUnchanged()) {
+        s.file.reset();
+        return false;
+    }
+    // Rows the drawing never told of (a picture not drawn at all stays white) are written
+    // as the picture holds them now.
+    const int h = drawing.height();
+    for (int r = 0; r < h;) {
+        if (s.taken[std::size_t(r)]) {
+            ++r;
+            continue;
+        }
+        int end = r + 1;
+        while (end < h && !s.taken[std::size_t(end)])
+            ++end;
+        if (writeFileRows(*s.file, drawing, r, end, s.run.data(), s.run.size()) != 0) {
+            s.file.reset();
+            return false;
+        }
+        r = end;
+    }
+    const bool done = !s.file->commit();
+    s.file.reset();
+    return done;
 }
 
 } // namespace zevok

@@ -5,6 +5,7 @@
 #include "picture.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,39 @@ FilePieces bmpPieces(BandedRows &rows, int ringSlots = 0);
 
 // Writes the BMP all or nothing; PlatformError on failure.
 void saveBmp(const Bitmap &bitmap, const std::string &path);
+
+// The BMP of a picture that is being drawn, written to its temporary file by a thread of its
+// own as the rows are drawn, with their writeback begun as they come: once the picture is
+// done, finishing it is mostly the sync. The bytes are saveBmp's, provided that every row
+// drawn is told to rowsDrawn (as the window's repaint needs it told): a row told again is
+// written again, a row never told is written at the end as the picture then holds it.
+class BmpStream {
+public:
+    // Begins the file on the stream's thread; `picture` must outlive the stream.
+    BmpStream(std::string path, const Bitmap &picture);
+    // Unfinished, the stream leaves nothing behind.
+    ~BmpStream();
+    BmpStream(const BmpStream &) = delete;
+    BmpStream &operator=(const BmpStream &) = delete;
+
+    const std::string &path() const { return target; }
+    const Bitmap &picture() const { return drawing; }
+    // Rows [top, bottom) of the picture have been drawn: from the drawing thread. The
+    // stream's thread reads them from the picture, so the drawing must not draw them again
+    // before finish() without telling it again.
+    void rowsDrawn(int top, int bottom);
+    // Puts the finished picture's BMP in place of the file: true. False when the stream could
+    // not (the file could not be made, a write or the sync failed, or the target changed
+    // meanwhile); nothing of it is then left, and saveBmp tells why.
+    bool finish();
+
+private:
+    void run();
+
+    std::string target;
+    const Bitmap &drawing;
+    struct Shared;
+    std::unique_ptr<Shared> shared;
+};
 
 } // namespace zevok

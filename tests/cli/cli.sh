@@ -43,7 +43,16 @@ check "running out of memory exits 1 with the reason" '[ $code = 1 ] && grep -qx
 check "an output in a missing folder exits 1" '[ $code = 1 ] && grep -q "Cannot create file" err.txt && [ ! -e missing ]'
 printf 'keep' > ro.bmp && chmod 444 ro.bmp
 "$render" -o ro.bmp > /dev/null 2> err.txt; code=$?
-check "a read-only output exits 1 and stays as it was" '[ $code = 1 ] && [ "$(cat ro.bmp)" = keep ] && [ "$(ls | grep -c "ro.bmp")" = 1 ]'
+check "a read-only output exits 1 and stays as it was" '[ $code = 1 ] && [ "$(cat ro.bmp)" = keep ] && [ "$(ls | grep -c "ro.bmp")" = 1 ] && [ -z "$(ls -A | grep "^\.zevok-")" ]'
+# SIGTERM while the picture renders: the BMP begun as its rows are drawn goes, the old file
+# stays, and the program ends by the signal. Waited for: the temporary file appearing.
+mkdir term && printf 'keep' > term/e.bmp
+(cd term && exec "$render" --deep --center -0.75,0.01 --pixel 1e-4 --max-iteration 20000000 --threads 1 -o e.bmp > /dev/null 2>&1) &
+job=$!
+for _ in $(seq 600); do ls -A term | grep -q '^\.zevok-' && break; sleep 0.05; done
+appeared=$(ls -A term | grep -c '^\.zevok-')
+kill -TERM $job; wait $job; code=$?
+check "SIGTERM mid-render leaves the old BMP and nothing else" '[ "$appeared" = 1 ] && [ $code = 143 ] && [ "$(cat term/e.bmp)" = keep ] && [ "$(ls -A term)" = e.bmp ]'
 "$render" --help > help.txt; code=$?
 check "--help prints the usage and every option, exit 0" \
   '[ $code = 0 ] && head -1 help.txt | grep -q "^usage: zevok-render" && (for o in --info --function --view --max-iteration --filter --threads "-o" --format --map --save --log "-h, --help" --version; do grep -q -- "^  $o " help.txt || exit 1; done)'
@@ -177,7 +186,8 @@ check "a movie past the wall warns once, not every frame" '[ "$(grep -c "warning
 
 # Inputs that are no fractal file: exit 1, nothing written.
 "$render" -o pic.bmp > /dev/null
-for input in pic.bmp "$render"; do
+head -c 1000000 "$render" > program.bin # a binary of its own, under the size bound
+for input in pic.bmp program.bin; do
   "$render" "$input" -o none.bmp > /dev/null 2> err.txt; code=$?
   check "$(basename "$input") is not a fractal file" '[ $code = 1 ] && grep -qx "zevok-render: Cannot open file \"$input\". It is not a fractal file." err.txt && [ ! -e none.bmp ]'
 done

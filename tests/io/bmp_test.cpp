@@ -160,3 +160,150 @@ TEST(AtomicFile, AWriteFailingPartWayLeavesTheOldFile)
 }
 
 } // namespace
+
+namespace {
+// The picture's BMP as saveBmp writes it.
+std::string savedBytes(const Bitmap &b, const fs::path &where)
+{
+    saveBmp(b, where.string());
+    std::string bytes = readFileBounded(where.string(), 64 << 20).data;
+    fs::remove(where);
+    return bytes;
+}
+
+void paint(Bitmap &b, int salt)
+{
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            b.setPixel(
+                x, y, rgbColor((x * 7 + salt) & 0xFF, (y * 3 + salt) & 0xFF, (x ^ y) & 0xFF));
+}
+
+// The stream's temporary file in `folder`, once it has reached `bytes` (the thread has
+// taken every row told so far); empty after ten seconds.
+fs::path temporaryOf(const fs::path &folder, std::uintmax_t bytes)
+{
+    for (int i = 0; i < 10000; ++i) {
+        for (const auto &e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(".zevok-", 0) == 0) {
+                std::error_code ec;
+                if (fs::file_size(e.path(), ec) >= bytes)
+                    return e.path();
+            }
+        ::usleep(1000);
+    }
+    return {};
+}
+
+std::size_t entries(const fs::path &folder)
+{
+    return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator {}));
+}
+} // namespace
+
+// Rows told in any order, in any runs, some of them never and some twice: the file is the
+// picture's BMP as it stands at finish(), byte for byte saveBmp's, and replaces the old one.
+TEST(BmpStream, WritesThePictureAsSaveBmpDoesWhateverTheRowsToldAre)
+{
+    struct Case {
+        const char *name;
+        int width, height;
+        std::vector<std::pair<int, int>> told; // [top, bottom) in the order told
+    };
+    const std::vector<Case> cases = {
+        { "bottom up, a row at a time, as a render draws", 800, 600, {} },
+        { "top down, in blocks", 800, 600, { { 0, 100 }, { 100, 350 }, { 350, 600 } } },
+        { "half never told", 800, 600, { { 300, 600 } } },
+        { "none told: an undrawn picture", 800, 600, {} },
+        { "one row", 7, 1, { { 0, 1 } } },
+        { "wide and low, told past its edges", 3000, 5, { { -3, 2 }, { 2, 9 } } },
+    };
+    TempDir d;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap b(c.width, c.height);
+        paint(b, 1); // drawn before the stream: only a row never told keeps it
+        const std::string target = (d.path / "s.bmp").string();
+        writeFileOrThrow(target, "old");
+        BmpStream stream(target, b);
+        paint(b, 2);
+        if (std::string(c.name).rfind("bottom up", 0) == 0)
+            for (int y = c.height - 1; y >= 0; --y)
+                stream.rowsDrawn(y, y + 1);
+        for (auto [top, bottom] : c.told)
+            stream.rowsDrawn(top, bottom);
+        ASSERT_TRUE(stream.finish());
+        const std::string got = readFileBounded(target, 64 << 20).data;
+        EXPECT_TRUE(got == savedBytes(b, d.path / "expected.bmp"));
+        EXPECT_EQ(entries(d.path), 1u);
+    }
+}
+
+// A row drawn again after the stream's thread has written it, and told again, is written
+// again.
+TEST(BmpStream, ARowDrawnAgainAfterItWasWrittenIsWrittenAgain)
+{
+    TempDir d;
+    Bitmap b(800, 600);
+    const std::string target = (d.path / "again.bmp").string();
+    BmpStream stream(target, b);
+    paint(b, 3);
+    stream.rowsDrawn(0, 600);
+    ASSERT_FALSE(temporaryOf(d.path, 1920054).empty());
+    for (int x = 0; x < 800; ++x)
+        b.setPixel(x, 17, rgbColor(9, 99, 199));
+    stream.rowsDrawn(17, 18);
+    ASSERT_TRUE(stream.finish());
+    EXPECT_TRUE(readFileBounded(target, 64 << 20).data == savedBytes(b, d.path / "expected.bmp"));
+}
+
+// Whatever keeps a stream from finishing, it leaves nothing of its own and the target as it
+// was (or as someone else made it meanwhile); finish() says so, for the caller to save anew.
+TEST(BmpStream, AStreamThatCannotFinishLeavesNothing)
+{
+    TempDir d;
+    Bitmap b(40, 30);
+    paint(b, 4);
+    const std::string target = (d.path / "t.bmp").string();
+    const fs::path missing = d.path / "no" / "t.bmp";
+    {
+        BmpStream stream(missing.string(), b);
+        stream.rowsDrawn(0, 30);
+        EXPECT_FALSE(stream.finish()) << "a missing folder";
+    }
+    EXPECT_FALSE(fs::exists(d.path / "no"));
+
+    // Changed while the picture was drawn: replaced, or its mode changed, after the stream
+    // had begun its file.
+    for (const char *change : { "replaced", "made read-only", "made" }) {
+        SCOPED_TRACE(change);
+        fs::remove(target);
+        if (std::string(change) != "made")
+            writeFileOrThrow(target, "old");
+        BmpStream stream(target, b);
+        ASSERT_FALSE(temporaryOf(d.path, 54).empty());
+        if (std::string(change) == "replaced") {
+            fs::remove(target);
+            writeFileOrThrow(target, "theirs");
+        } else if (std::string(change) == "made read-only")
+            ::chmod(target.c_str(), 0444);
+        else
+            writeFileOrThrow(target, "theirs");
+        stream.rowsDrawn(0, 30);
+        EXPECT_FALSE(stream.finish());
+        EXPECT_EQ(readFileBounded(target).data,
+            std::string(change) == "made read-only" ? "old" : "theirs");
+        EXPECT_EQ(entries(d.path), 1u);
+        ::chmod(target.c_str(), 0644);
+    }
+
+    // Never finished: the temporary file goes with the stream.
+    writeFileOrThrow(target, "old");
+    {
+        BmpStream stream(target, b);
+        stream.rowsDrawn(0, 30);
+        ASSERT_FALSE(temporaryOf(d.path, 54).empty());
+    }
+    EXPECT_EQ(readFileBounded(target).data, "old");
+    EXPECT_EQ(entries(d.path), 1u);
+}
