@@ -50,6 +50,7 @@ BandPipeline::BandPipeline(Stages &stages, int bands, int ring, int lookback, in
 void BandPipeline::cancel()
 {
     stopped.store(true);
+    wakeSeatWaiters();
     freeBelow.fetch_add(1); // wakes the workers that wait for a free slot
     freeBelow.notify_all();
     events.fetch_add(1);
@@ -141,6 +142,7 @@ void BandPipeline::fail()
             failure = std::current_exception();
     }
     stopped.store(true, std::memory_order_release);
+    wakeSeatWaiters();
     // Wakes the writing thread and the workers.
     events.fetch_add(1, std::memory_order_release);
     events.notify_all();
@@ -154,21 +156,28 @@ void BandPipeline::work()
         makeBands();
         return;
     }
-    // A seat, or the end: a stopped pipeline's threads wait no longer than the seats the
-    // threads before them hold, which those give back after a band at most. No spinning here:
-    // the threads that hold the seats need the cores.
-    for (int f = seats->free.load(std::memory_order_acquire);;) {
+    // A seat, or the end. No spinning here: the threads that hold the seats need the cores.
+    for (;;) {
+        const int seen = seats->changes.load(std::memory_order_acquire);
         if (stopped.load(std::memory_order_acquire))
             return;
-        if (f <= 0) {
-            seats->free.wait(f, std::memory_order_acquire);
-            f = seats->free.load(std::memory_order_acquire);
-        } else if (seats->free.compare_exchange_weak(f, f - 1, std::memory_order_acq_rel))
+        int f = seats->free.load(std::memory_order_acquire);
+        if (f <= 0)
+            seats->changes.wait(seen, std::memory_order_acquire);
+        else if (seats->free.compare_exchange_weak(f, f - 1, std::memory_order_acq_rel))
             break;
     }
     makeBands();
     seats->free.fetch_add(1, std::memory_order_release);
-    seats->free.notify_all();
+    wakeSeatWaiters();
+}
+
+void BandPipeline::wakeSeatWaiters()
+{
+    if (!seats)
+        return;
+    seats->changes.fetch_add(1, std::memory_order_release);
+    seats->changes.notify_all();
 }
 
 void BandPipeline::makeBands()

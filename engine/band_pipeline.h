@@ -16,6 +16,9 @@ namespace zevok {
 struct BandSeats {
     explicit BandSeats(int threads); // 0 for one per core
     std::atomic<int> free;
+    // What a thread waiting for a seat waits for: a seat given back, or its pipeline stopped
+    // (the seats' holders may be waiting on a ring of their own nobody takes from yet).
+    std::atomic<int> changes { 0 };
 };
 
 // The bands of an output (a picture's rows, several at a time) made and finished on the pool's
@@ -71,6 +74,7 @@ private:
     void fail();
     void work();
     void makeBands();
+    void wakeSeatWaiters();
 
     Stages &stages;
     const int bands, ring, lookback;

@@ -354,6 +354,36 @@ TEST(Threads, RingsSharingSeatsKeepToTheirThreads)
     });
 }
 
+// A ring stopped while its threads wait for a seat ends. The seats are held by the threads of
+// another ring, stopped at its ring's end because nobody takes its bands yet (a movie's frame
+// rendering ahead while the frame before is written): they give none back until that one
+// stops too, so the waiting threads must be woken by the stop itself.
+TEST(Threads, ARingStoppedWhileItsThreadsWaitForSeatsEnds)
+{
+    struct Stages : BandPipeline::Stages {
+        std::atomic<int> made { 0 };
+        void make(int, int) override { ++made; }
+        void finish(int, int) override { }
+    };
+    withinTwoMinutes("waiting for a seat", [&] {
+        for (int round = 0; round < 10; ++round) {
+            auto seats = std::make_shared<BandSeats>(1);
+            Stages full, waiting;
+            auto holder = std::make_unique<BandPipeline>(full, 100, 4, 0, 1, false, seats);
+            while (full.made.load() < 4 || seats->free.load() != 0)
+                std::this_thread::yield();
+            auto waiter = std::make_unique<BandPipeline>(waiting, 10, 4, 0, 1, false, seats);
+            // Time for its thread to find no seat and sleep.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            waiter.reset();
+            ASSERT_EQ(waiting.made.load(), 0) << "round " << round;
+            holder.reset();
+            ASSERT_EQ(full.made.load(), 4) << "round " << round;
+            ASSERT_EQ(seats->free.load(), 1) << "round " << round;
+        }
+    });
+}
+
 // A stage that fails stops the bands; the writer is told, on its own thread.
 TEST(Threads, ABandThatFailsIsToldToTheWriter)
 {
