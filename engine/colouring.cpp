@@ -1,5 +1,6 @@
 #include "colouring.h"
 
+#include "escape.h"
 #include "gradient.h"
 #include "row_source.h"
 #include "worker_pool.h"
@@ -115,6 +116,27 @@ ColourMap::ColourMap(
     table.resize(std::size_t(n));
     for (std::int64_t i = 0; i < n; ++i)
         table[std::size_t(i)] = entryOf(std::int32_t(from + i));
+    if (isSmooth) {
+        steppedEntries = std::min<std::int64_t>(n - 1, SteppedCounts);
+        steps.assign(std::size_t(steppedEntries) * WeightSteps, 0);
+        // Entries whose neighbour is many bytes away split too many steps to pay: mixed. A
+        // palette of few counts a pass has mostly those, and is mixed cell by cell throughout.
+        std::int64_t apartEntries = 0;
+        for (std::int64_t t = 0; t < steppedEntries; ++t) {
+            const std::uint32_t a = table[std::size_t(t)].word, b = table[std::size_t(t) + 1].word;
+            int apart = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                apart += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+            if (apart > WeightSteps / 4) {
+                std::fill_n(steps.begin() + t * WeightSteps, WeightSteps, Split);
+                ++apartEntries;
+            }
+        }
+        if (apartEntries * 2 > steppedEntries) {
+            steppedEntries = 0;
+            steps.clear();
+        }
+    }
 }
 
 ColourMap::Entry ColourMap::entryOf(std::int32_t k) const
@@ -187,6 +209,34 @@ std::uint32_t ColourMap::mixed(std::int32_t count, float fraction) const
     return 0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2);
 }
 
+// Inlined where rows are coloured: called out of line it cost a palette's smooth recolouring,
+// whose neighbouring entries are too far apart for the steps, a fifth of its time.
+__attribute__((always_inline)) inline std::uint32_t ColourMap::mixEntries(
+    std::int64_t t, float w) const
+{
+    const __m128 a = _mm_load_ps(table[std::size_t(t)].lin);
+    const __m128 b = _mm_load_ps(table[std::size_t(t) + 1].lin);
+    const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(w)));
+    // byteOf's index in each lane, v * LinearSteps + 0.5 truncated. A mix of two values in
+    // 0 .. 1 with a weight in 0 .. 1 strays from 0 .. 1 by a few float steps at most, far less
+    // than the half step that would reach another index, so byteOf's clamp is left out.
+    const __m128i at = _mm_cvttps_epi32(
+        _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(float(LinearSteps))), _mm_set1_ps(0.5f)));
+    const std::uint32_t r = bytes[_mm_cvtsi128_si32(at)];
+    const std::uint32_t g = bytes[_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0x55))];
+    const std::uint32_t bl = bytes[_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xAA))];
+    return 0xFF000000u | r << 16 | g << 8 | bl;
+}
+
+// The weights of a step are [step, step + 1) / WeightSteps, above 0 and below 1.
+std::uint32_t ColourMap::stepPixel(std::int64_t t, int step) const
+{
+    const float low = step > 0 ? float(step) / WeightSteps : std::numeric_limits<float>::denorm_min();
+    const float high = std::nextafter(float(step + 1) / WeightSteps, 0.0f);
+    const std::uint32_t p = mixEntries(t, low);
+    return p == mixEntries(t, high) ? p : Split;
+}
+
 void ColourMap::row(
     const std::int32_t *counts, const float *fractions, int n, std::uint32_t *out) const
 {
@@ -195,34 +245,50 @@ void ColourMap::row(
             out[c] = pixel(counts[c], 0);
         return;
     }
-    // Most cells mix two tabled neighbouring entries: inline here, with mixed()'s arithmetic
-    // on the three channels at once (the same float operations, lane by lane); every other
-    // cell (the ends, the inside, counts beyond the table) takes mixed() itself.
-    const Entry *entries = table.data();
     const std::int64_t lowest = std::max<std::int64_t>(first, 1);
     const std::int64_t last = std::min<std::int64_t>(limit, first + std::int64_t(table.size()) - 1);
-    for (int c = 0; c < n; ++c) {
-        const std::int32_t k = counts[c];
-        const float f = fractions ? fractions[c] : 0.0f;
+    // Most cells mix two tabled neighbouring entries at a weight whose step has one pixel:
+    // a lookup. Those of a step not yet known or split are mixed with mixed()'s arithmetic on
+    // the three channels at once (the same float operations, lane by lane); every other cell
+    // (the ends, the inside, counts beyond the table) takes mixed() itself.
+    const auto cell = [&](std::int32_t k, float f) __attribute__((always_inline)) {
         std::int64_t i;
         float w;
         entryAndWeight(k, f, i, w);
-        if (k <= limit && i >= lowest && i < last && w > 0) {
-            const __m128 a = _mm_load_ps(entries[i - first].lin);
-            const __m128 b = _mm_load_ps(entries[i - first + 1].lin);
-            const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(w)));
-            // byteOf's index in each lane, v * LinearSteps + 0.5 truncated. A mix of two
-            // values in 0 .. 1 with a weight in 0 .. 1 strays from 0 .. 1 by a few float
-            // steps at most, far less than the half step that would reach another index, so
-            // byteOf's clamp is left out.
-            const __m128i at = _mm_cvttps_epi32(
-                _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(float(LinearSteps))), _mm_set1_ps(0.5f)));
-            const std::uint32_t r = bytes[_mm_cvtsi128_si32(at)];
-            const std::uint32_t g = bytes[_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0x55))];
-            const std::uint32_t bl = bytes[_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xAA))];
-            out[c] = 0xFF000000u | r << 16 | g << 8 | bl;
-        } else {
-            out[c] = pixel(k, f);
+        if (!(k <= limit && i >= lowest && i < last && w > 0))
+            return pixel(k, f);
+        const std::int64_t t = i - first;
+        // A weight that rounded up to 1 (from a fraction just below 0) has no step.
+        if (t >= steppedEntries || !(w < 1))
+            return mixEntries(t, w);
+        // w * WeightSteps is exact, so its whole part is w's step.
+        const int step = int(w * WeightSteps);
+        const std::atomic_ref<std::uint32_t> slot(
+            steps[std::size_t(t) * WeightSteps + std::size_t(step)]);
+        std::uint32_t p = slot.load(std::memory_order_relaxed);
+        if (p == 0) {
+            p = stepPixel(t, step);
+            slot.store(p, std::memory_order_relaxed);
+        }
+        return p != Split ? p : mixEntries(t, w);
+    };
+    if (!fractions || !vectorKernel() || steppedEntries == 0) {
+        for (int c = 0; c < n; ++c)
+            out[c] = cell(counts[c], fractions ? fractions[c] : 0.0f);
+        return;
+    }
+    // The lookups sixteen cells at a time, the rest one by one.
+    const colour_detail::SteppedRow table { steps.data(), first, std::int32_t(lowest),
+        std::int32_t(last), std::int32_t(steppedEntries), limit, insideWord };
+    constexpr int Piece = 1024;
+    std::int32_t rest[Piece];
+    for (int from = 0; from < n; from += Piece) {
+        const int m = std::min(Piece, n - from);
+        const int left = colour_detail::steppedRowVector(
+            table, counts + from, fractions + from, m, out + from, rest);
+        for (int r = 0; r < left; ++r) {
+            const int c = from + rest[r];
+            out[c] = cell(counts[c], fractions[c]);
         }
     }
 }
@@ -258,3 +324,63 @@ void colourMapRows(const IterationMap &map, const float *fractions, const Colour
 }
 
 } // namespace zevok
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
+// GCC 12's AVX-512 headers start vectors from an undefined value on purpose, and warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Nothing but intrinsics below: an inline function first compiled here with AVX-512 enabled
+// could be the copy the linker keeps for the whole program.
+namespace zevok::colour_detail {
+
+int steppedRowVector(const SteppedRow &t, const std::int32_t *counts, const float *fractions,
+    int n, std::uint32_t *out, std::int32_t *rest)
+{
+    const __m512i limit = _mm512_set1_epi32(t.limit), first = _mm512_set1_epi32(t.first);
+    const __m512i lowest = _mm512_set1_epi32(t.lowest), last = _mm512_set1_epi32(t.last);
+    const __m512i stepped = _mm512_set1_epi32(t.stepped), one = _mm512_set1_epi32(1);
+    const __m512i inside = _mm512_set1_epi32(int(t.inside));
+    const __m512 zero = _mm512_setzero_ps(), unit = _mm512_set1_ps(1), two = _mm512_set1_ps(2);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int left = 0;
+    for (int c = 0; c < n; c += 16) {
+        const __mmask16 valid = n - c >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - c)) - 1);
+        const __m512i k = _mm512_maskz_loadu_epi32(valid, counts + c);
+        const __m512 f = _mm512_maskz_loadu_ps(valid, fractions + c);
+        // entryAndWeight's first two cases: a fraction in 0 .. 1 or in 1 .. 2.
+        const __mmask16 below1 = _mm512_cmp_ps_mask(f, unit, _CMP_LT_OQ);
+        const __mmask16 low = _mm512_cmp_ps_mask(f, zero, _CMP_GE_OQ) & below1;
+        const __mmask16 high = _mm512_cmp_ps_mask(f, unit, _CMP_GE_OQ)
+            & _mm512_cmp_ps_mask(f, two, _CMP_LT_OQ);
+        const __m512i i = _mm512_mask_add_epi32(k, high, k, one);
+        const __m512 w = _mm512_mask_sub_ps(f, high, f, unit);
+        const __mmask16 escaped = _mm512_cmple_epi32_mask(k, limit);
+        const __m512i e = _mm512_sub_epi32(i, first);
+        const __mmask16 fast = (low | high) & valid & escaped & _mm512_cmpge_epi32_mask(i, lowest)
+            & _mm512_cmplt_epi32_mask(i, last) & _mm512_cmp_ps_mask(w, zero, _CMP_GT_OQ)
+            & _mm512_cmplt_epi32_mask(e, stepped);
+        // w is below 1 in both cases, so its step is 0 .. WeightSteps - 1.
+        static_assert(SteppedRow::WeightSteps == 1 << 6);
+        const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(e, 6),
+            _mm512_cvttps_epi32(_mm512_mul_ps(w, _mm512_set1_ps(float(SteppedRow::WeightSteps)))));
+        const __m512i p = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, slot, t.steps, 4);
+        // 0 (not known yet) and 1 (split) are no pixels.
+        const __mmask16 known = fast & _mm512_cmpgt_epu32_mask(p, one);
+        const __mmask16 in = valid & ~escaped;
+        _mm512_mask_storeu_epi32(out + c, known, p);
+        _mm512_mask_storeu_epi32(out + c, in, inside);
+        const __mmask16 others = valid & ~(known | in);
+        _mm512_mask_compressstoreu_epi32(
+            rest + left, others, _mm512_add_epi32(lanes, _mm512_set1_epi32(c)));
+        left += __builtin_popcount(others);
+    }
+    return left;
+}
+
+} // namespace zevok::colour_detail
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options

@@ -40,6 +40,23 @@
 
 namespace zevok {
 
+namespace colour_detail {
+    // Linear light in 1 / LinearSteps steps indexes the table back to sRGB bytes.
+    constexpr int LinearSteps = 65535;
+
+    // A ColourMap's pixels by weight step, for the lanes below.
+    struct SteppedRow {
+        static constexpr int WeightSteps = 64; // a power of two: w * WeightSteps is exact
+        const std::uint32_t *steps;
+        std::int32_t first, lowest, last, stepped, limit;
+        std::uint32_t inside;
+    };
+    // The cells of counts[0 .. n) that are inside or whose step's pixel is known, on AVX-512
+    // lanes, into out; the others' indices go to rest, and their number is returned.
+    int steppedRowVector(const SteppedRow &table, const std::int32_t *counts,
+        const float *fractions, int n, std::uint32_t *out, std::int32_t *rest);
+} // namespace colour_detail
+
 // sRGB bytes and linear light.
 float linearOfByte(int byte);
 int byteOfLinear(float linear); // rounded to the nearest byte
@@ -95,6 +112,9 @@ private:
         return entryOf(k).word;
     }
     std::uint32_t mixed(std::int32_t count, float fraction) const;
+    // The pixel of table[t] mixed with table[t + 1] at weight w, as mixed() makes it.
+    std::uint32_t mixEntries(std::int64_t t, float w) const;
+    std::uint32_t stepPixel(std::int64_t t, int step) const;
 
     std::optional<Palette> palette;
     GradientTable gradient;
@@ -105,12 +125,18 @@ private:
     std::int32_t first = 0; // the count of table[0]
     std::vector<Entry> table; // by count from `first`, at most TableCounts + 1 of them
     static constexpr int TableCounts = 1 << 16;
+    // Smooth pixels by the entry and a step of the weight: mixing is monotonic in the weight
+    // in each channel, so where both ends of a step mix to the same pixel every weight
+    // between them does too, and one lookup gives what mixing a cell would. A step's slot
+    // holds that pixel, Split where its ends differ (those cells are mixed), or 0 until a
+    // cell first needs it; the workers that colour rows fill it in as they go.
+    static constexpr int WeightSteps = colour_detail::SteppedRow::WeightSteps;
+    static constexpr int SteppedCounts = 4096; // from `first`, the counts cheap cells have
+    static constexpr std::uint32_t Split = 1; // no pixel: those are opaque
+    std::int64_t steppedEntries = 0;
+    mutable std::vector<std::uint32_t> steps; // WeightSteps slots an entry
 };
 
-namespace colour_detail {
-    // Linear light in 1 / LinearSteps steps indexes the table back to sRGB bytes.
-    constexpr int LinearSteps = 65535;
-} // namespace colour_detail
 
 // Colours a stored map into a picture: cell (x, y) becomes pixel (x, y) for every pixel of the
 // picture (an 800 x 600 picture of the 801 x 601 map). `fractions` holds one float a cell,

@@ -56,6 +56,52 @@ TEST(ColourRows, TheRowMixesAsEachCellDoes)
     }
 }
 
+// Rows look most cells up by their weight's step: every weight of a step, at its edges and
+// between, next to where a channel's byte changes, must still give the cell's own mix; the
+// first cell to need a step fills it in, whatever its weight.
+TEST(ColourRows, WeightStepsGiveEachCellsMix)
+{
+    Palette slow = *findShippedPalette("Classic");
+    slow.density = 900; // neighbouring entries a few bytes apart: every step tabled or split
+    const struct Case {
+        const char *name;
+        std::optional<Palette> palette;
+    } cases[] = { { "gradient", std::nullopt }, { "slow palette", slow } };
+    for (const auto &[name, palette] : cases) {
+        SCOPED_TRACE(name);
+        Colouring c;
+        c.smooth = true;
+        c.palette = palette;
+        const ColourMap colours(c, Grey, 599);
+        std::vector<std::int32_t> counts;
+        std::vector<float> f;
+        const auto add = [&](std::int32_t k, float w) {
+            // The same weight as a fraction of count k and of count k - 1, from above 1.
+            counts.insert(counts.end(), { k, k - 1 });
+            f.insert(f.end(), { w, 1 + w });
+        };
+        for (const std::int32_t k : { 1, 2, 7, 100, 300, 597 }) {
+            for (int q = 0; q <= 64; ++q) {
+                const float edge = float(q) / 64;
+                add(k, std::nextafter(edge, 0.0f));
+                add(k, edge);
+                add(k, std::nextafter(edge, 1.0f));
+            }
+            for (int j = 4095; j > 0; --j) // downwards: the steps filled from their top
+                add(k, float(j) / 4096 + 0x1p-14f);
+        }
+        std::vector<std::uint32_t> row(counts.size());
+        colours.row(counts.data(), f.data(), int(counts.size()), row.data());
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            ASSERT_EQ(row[i], colours.pixel(counts[i], f[i]))
+                << "count " << counts[i] << " fraction " << f[i];
+        // And again, every step now filled in.
+        std::vector<std::uint32_t> again(counts.size());
+        colours.row(counts.data(), f.data(), int(counts.size()), again.data());
+        EXPECT_EQ(again, row);
+    }
+}
+
 // The default view at limit 600 in smooth colours, cell by cell and on every core alike.
 TEST(ColourRows, AMapColouredOnAllCoresIsTheCellsColours)
 {
