@@ -47,7 +47,8 @@ namespace {
         double im, int n, int maxIteration, float *fractions)
     {
         constexpr double R2 = SmoothRadius * SmoothRadius;
-        constexpr int Piece = 512;
+        constexpr int Piece = 512, Group = 4;
+        static_assert(Piece % (8 * Group) == 0); // a piece's last group stays within it
         alignas(64) double modulus2[Piece], steps[Piece];
         const V r2 = _mm512_set1_pd(R2), Im = _mm512_set1_pd(im);
         const __m256i limit = _mm256_set1_epi32(maxIteration);
@@ -57,44 +58,65 @@ namespace {
         const int whole = n / 8 * 8;
         for (int from = 0; from < whole; from += Piece) {
             const int to = std::min(whole, from + Piece);
-            for (int c = from; c < to; c += 8) {
-                const M valid = _mm256_cmple_epi32_mask(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(counts + c)), limit);
-                V xx = _mm512_setzero_pd(), yy = xx, extra = xx;
-                if (valid) {
+            // Group vectors' orbits step together: each step is a chain of dependent
+            // operations, and the chains of several vectors overlap.
+            for (int g = from; g < to; g += 8 * Group) {
+                V x[Group], y[Group], xx[Group], yy[Group], extra[Group], cr[Group];
+                M open[Group];
+#pragma GCC unroll 4
+                for (int v = 0; v < Group; ++v) {
+                    const int c = g + 8 * v;
+                    xx[v] = yy[v] = extra[v] = x[v] = y[v] = cr[v] = _mm512_setzero_pd();
+                    open[v] = 0;
+                    if (c >= to)
+                        continue;
+                    const M valid = _mm256_cmple_epi32_mask(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(counts + c)), limit);
+                    if (!valid)
+                        continue;
                     const double *pairs = &escapes[c].x;
                     const V lo = _mm512_loadu_pd(pairs), hi = _mm512_loadu_pd(pairs + 8);
                     // The cells inside hold no pair of theirs: zeros, which never step.
-                    V x = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, evens, hi));
-                    V y = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, odds, hi));
-                    const V cr = _mm512_loadu_pd(re + c);
-                    xx = _mm512_mul_pd(x, x);
-                    yy = _mm512_mul_pd(y, y);
-                    M open
-                        = M(valid & _mm512_cmp_pd_mask(_mm512_add_pd(xx, yy), r2, _CMP_LT_OQ));
-                    for (int k = 0; open && k < 64; ++k) {
+                    x[v] = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, evens, hi));
+                    y[v] = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(lo, odds, hi));
+                    cr[v] = _mm512_loadu_pd(re + c);
+                    xx[v] = _mm512_mul_pd(x[v], x[v]);
+                    yy[v] = _mm512_mul_pd(y[v], y[v]);
+                    open[v] = M(valid
+                        & _mm512_cmp_pd_mask(_mm512_add_pd(xx[v], yy[v]), r2, _CMP_LT_OQ));
+                }
+                static_assert(Group == 4);
+                for (int k = 0; k < 64 && (open[0] | open[1] | open[2] | open[3]); ++k) {
+#pragma GCC unroll 4
+                    for (int v = 0; v < Group; ++v) {
                         V nx, ny;
                         if constexpr (Power == 2) {
-                            nx = _mm512_add_pd(_mm512_sub_pd(xx, yy), cr);
-                            ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(x, x), y), Im);
+                            nx = _mm512_add_pd(_mm512_sub_pd(xx[v], yy[v]), cr[v]);
+                            ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(x[v], x[v]), y[v]), Im);
                         } else {
-                            const V sx = _mm512_sub_pd(xx, yy);
-                            const V sy = _mm512_mul_pd(_mm512_add_pd(x, x), y);
+                            const V sx = _mm512_sub_pd(xx[v], yy[v]);
+                            const V sy = _mm512_mul_pd(_mm512_add_pd(x[v], x[v]), y[v]);
                             nx = _mm512_add_pd(
-                                _mm512_sub_pd(_mm512_mul_pd(sx, sx), _mm512_mul_pd(sy, sy)), cr);
+                                _mm512_sub_pd(_mm512_mul_pd(sx, sx), _mm512_mul_pd(sy, sy)), cr[v]);
                             ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(sx, sx), sy), Im);
                         }
-                        x = _mm512_mask_mov_pd(x, open, nx);
-                        y = _mm512_mask_mov_pd(y, open, ny);
-                        xx = _mm512_mask_mul_pd(xx, open, x, x);
-                        yy = _mm512_mask_mul_pd(yy, open, y, y);
-                        extra = _mm512_mask_add_pd(extra, open, extra, _mm512_set1_pd(1));
-                        open = M(open & _mm512_cmp_pd_mask(_mm512_add_pd(xx, yy), r2, _CMP_LT_OQ));
+                        const M o = open[v];
+                        x[v] = _mm512_mask_mov_pd(x[v], o, nx);
+                        y[v] = _mm512_mask_mov_pd(y[v], o, ny);
+                        xx[v] = _mm512_mask_mul_pd(xx[v], o, x[v], x[v]);
+                        yy[v] = _mm512_mask_mul_pd(yy[v], o, y[v], y[v]);
+                        extra[v] = _mm512_mask_add_pd(extra[v], o, extra[v], _mm512_set1_pd(1));
+                        open[v] = M(
+                            o & _mm512_cmp_pd_mask(_mm512_add_pd(xx[v], yy[v]), r2, _CMP_LT_OQ));
                     }
                 }
-                // A cell inside keeps |z|^2 = 0, which gives it the fraction 0 below.
-                _mm512_store_pd(modulus2 + (c - from), _mm512_add_pd(xx, yy));
-                _mm512_store_pd(steps + (c - from), extra);
+#pragma GCC unroll 4
+                for (int v = 0; v < Group; ++v) {
+                    // A cell inside keeps |z|^2 = 0, which gives it the fraction 0 below.
+                    const int at = g + 8 * v - from;
+                    _mm512_store_pd(modulus2 + at, _mm512_add_pd(xx[v], yy[v]));
+                    _mm512_store_pd(steps + at, extra[v]);
+                }
             }
             for (int c = from; c < to; c += 8) {
                 const V m2 = _mm512_load_pd(modulus2 + (c - from));
