@@ -92,6 +92,7 @@ ColourMap::ColourMap(
     , gradient(g)
     , limit(maxIteration)
     , isSmooth(c.smooth)
+    , ranged(counts.has_value())
     // The byte table takes 65,536 powers to make: only smooth colours mix in linear light, and
     // a render with the designed gradient should not pay for it (40 ms of a 10 ms process).
     , bytes(c.smooth ? byteTable().data() : nullptr)

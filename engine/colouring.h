@@ -79,6 +79,12 @@ public:
         std::optional<CountRange> counts = std::nullopt);
 
     bool smooth() const { return isSmooth; }
+    // Whether this is the map the constructor makes of these (with every count tabled).
+    bool makes(const Colouring &colouring, const GradientTable &gradient, int maxIteration) const
+    {
+        return !ranged && limit == maxIteration && isSmooth == colouring.smooth
+            && palette == colouring.palette && this->gradient == gradient;
+    }
     int maxIteration() const { return limit; }
 
     // The pixel of one cell; `fraction` is read only when smooth.
@@ -120,6 +126,7 @@ private:
     GradientTable gradient;
     int limit;
     bool isSmooth;
+    bool ranged; // given the counts to table
     std::uint32_t insideWord;
     const std::uint8_t *bytes; // linear light to sRGB bytes (byteOfLinear's table)
     std::int32_t first = 0; // the count of table[0]

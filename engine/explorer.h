@@ -12,6 +12,7 @@
 #include "types.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -312,6 +313,11 @@ private:
     void commitSmoothRow(int y, const std::int32_t *counts, int columns,
         const std::uint32_t *pixels, const ColourMap &colours);
     void findFractions(); // the fractions of the map as it stands, from its counts
+    // The colours of the colouring, gradient and given limit: those kept from the last render
+    // when they are the same, so that a render does not build them again (nor fill in a
+    // smooth colouring's steps again). Shared with the render that uses them.
+    std::shared_ptr<const ColourMap> coloursFor(int limit);
+    std::shared_ptr<const ColourMap> keptColours;
     void noteRendered(); // a render ran to its end: its view enters the history
     void navigate(int index);
     void flushMoves();

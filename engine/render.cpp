@@ -124,17 +124,17 @@ void Explorer::renderRows(
     const bool withEscapes = !escapeMap.empty();
     // Smooth colours mix every cell, which costs the committing thread more than the rows cost
     // the workers: the workers mix each row as they make it, with the colours in force now.
-    std::optional<ColourMap> rowColours;
+    std::shared_ptr<const ColourMap> rowColours;
     const Colouring startColouring = colouring;
     if (colouring.smooth)
-        rowColours.emplace(colouring, gradientTable, maxIteration);
+        rowColours = coloursFor(maxIteration);
     RowSource<Power> source(BottomX, BottomY, dx, dy, columns, rows, renderThreads, maxIteration,
-        false, withEscapes, colouring.smooth, 0, rowColours ? &*rowColours : nullptr);
+        false, withEscapes, colouring.smooth, 0, rowColours.get());
 
     // Rebuilt when the limit or the colouring changes in the middle of the render (the spin
     // edit and the colour menus stay live).
     CountColours colours;
-    std::optional<ColourMap> colourMap;
+    std::shared_ptr<const ColourMap> colourMap;
     Colouring colouredWith;
     CellPoints points; // for the smooth fractions, made when first needed
     if (!colouring.smooth)
@@ -148,7 +148,7 @@ void Explorer::renderRows(
         const int limit = maxIteration;
         const std::int32_t *counts = source.row(r, limit);
         if (limit != colours.maxIteration || !(colouring == colouredWith)) {
-            colourMap.emplace(colouring, gradientTable, limit);
+            colourMap = coloursFor(limit);
             colouredWith = colouring;
             for (int j = 1; j <= limit + 1; ++j)
                 colours.of[std::size_t(j)] = colourMap->pixel(j, 0);
@@ -179,6 +179,13 @@ void Explorer::renderRows(
     }
     // A Stop, or a render nested in this one, cleared the flag: not every row is this view's.
     renderCompleted = iterating;
+}
+
+std::shared_ptr<const ColourMap> Explorer::coloursFor(int limit)
+{
+    if (!keptColours || !keptColours->makes(colouring, gradientTable, limit))
+        keptColours = std::make_shared<const ColourMap>(colouring, gradientTable, limit);
+    return keptColours;
 }
 
 std::function<void(double)> referenceShares(std::function<void(double)> onReference)
