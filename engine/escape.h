@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace zevok {
 
@@ -187,6 +188,10 @@ template <int Power> constexpr std::int32_t nextSave(std::int32_t at)
 // early when their pair (x, y) repeats bit for bit. A step is a pure function of the stored pair
 // and the point, and the escape test reads only the pair, so such an orbit cycles without ever
 // escaping: its count is maxIteration + 1, which the one-point loop reaches after all its steps.
+// z^4 orbits also end as soon as they come back near the saved pair, p steps after it, where
+// Newton's method proves an attracting cycle through there (attractedToCycle with n = p): long
+// before the rounding makes them repeat bit for bit, for cycles of any period up to the saves'
+// spacing.
 template <int Power>
 int secondPass(const double *re, const OrbitState *from, int n, double im, int maxIteration,
     int start, std::int32_t *counts, EscapePoint *escapes)
@@ -194,6 +199,10 @@ int secondPass(const double *re, const OrbitState *from, int n, double im, int m
     constexpr std::uint64_t NoPair = 0x7FF8DEADBEEF0000ull; // a NaN: no stored pair has it
     double x[Lanes], y[Lanes], cr[Lanes];
     std::uint64_t sx[Lanes], sy[Lanes];
+    // z^4: the saved pair as numbers, and the step it was saved at; NaN once it has been tried.
+    double nearX[Lanes], nearY[Lanes];
+    std::int32_t savedAt[Lanes];
+    constexpr double Near = 1e-3;
     // j the steps made; save the step after which the pair is saved next; due the next step
     // at which something else than a step happens (a save or the limit).
     std::int32_t j[Lanes], save[Lanes], due[Lanes];
@@ -206,6 +215,8 @@ int secondPass(const double *re, const OrbitState *from, int n, double im, int m
         cr[l] = re[col[l]];
         j[l] = save[l] = due[l] = start;
         sx[l] = sy[l] = NoPair;
+        nearX[l] = nearY[l] = std::numeric_limits<double>::quiet_NaN();
+        savedAt[l] = start;
         ++next;
     };
     int repeats = 0;
@@ -225,9 +236,26 @@ int secondPass(const double *re, const OrbitState *from, int n, double im, int m
             ++repeats;
             return true;
         }
+        if constexpr (Power == 4) {
+            if (std::fabs(x[l] - nearX[l]) < Near && std::fabs(y[l] - nearY[l]) < Near) {
+                // Tried once a save: a cycle that does not prove attracting here is left to
+                // the loop until the next one.
+                nearX[l] = nearY[l] = std::numeric_limits<double>::quiet_NaN();
+                if (attractedToCycle(cr[l], im, x[l], y[l], j[l] - savedAt[l])) {
+                    counts[col[l]] = maxIteration + 1;
+                    ++repeats;
+                    return true;
+                }
+            }
+        }
         if (j[l] >= save[l]) {
             sx[l] = bx;
             sy[l] = by;
+            if constexpr (Power == 4) {
+                nearX[l] = x[l];
+                nearY[l] = y[l];
+                savedAt[l] = j[l];
+            }
             save[l] = nextSave<Power>(save[l]);
         }
         due[l] = save[l] <= maxIteration ? save[l] : maxIteration + 1;
@@ -236,8 +264,10 @@ int secondPass(const double *re, const OrbitState *from, int n, double im, int m
     // One turn of lane l: true when its point has ended, else it has made one step. Only x is
     // compared here; the rare turn compares the whole pair.
     const auto turn = [&](int l) {
-        if (escaped(x[l], y[l]) || j[l] >= due[l] || std::bit_cast<std::uint64_t>(x[l]) == sx[l])
-            [[unlikely]] {
+        bool back = std::bit_cast<std::uint64_t>(x[l]) == sx[l];
+        if constexpr (Power == 4)
+            back = back || std::fabs(x[l] - nearX[l]) < Near;
+        if (escaped(x[l], y[l]) || j[l] >= due[l] || back) [[unlikely]] {
             if (rare(l))
                 return true;
         }

@@ -81,6 +81,11 @@ const View Views[] = {
     { "x4 bulb far end", 4, 0.5598 - 400 * 1e-5, 0.9696 - 300 * 1e-5, 1e-5, 1e-5 },
     { "x4 period-3 bulb", 4, -0.78, 0.30, 0.0003, 0.0003 },
     { "x4 period-4 bulb", 4, 0.58, 0.12, 0.0002, 0.0002 },
+    // Components of longer periods, whose orbits end where they come back near their saved
+    // pair.
+    { "x4 period-5 bulb", 4, 0.6950 - 400 * 1e-4, 0.2050 - 300 * 1e-4, 1e-4, 1e-4 },
+    { "x4 period-6 bulb", 4, -1.06 - 400 * 1e-4, 0.12 - 300 * 1e-4, 1e-4, 1e-4 },
+    { "x4 period-7 bulb", 4, -0.7650 - 400 * 1e-4, 0.1750 - 300 * 1e-4, 1e-4, 1e-4 },
 };
 
 // Whole rows of each view, every 23rd row and the edges, at limits on both sides of where the
@@ -258,6 +263,21 @@ TEST(Kernel, PointsOnLongerCyclesTakenAsInsideNeverEscape)
     EXPECT_EQ(escaping, 0);
     EXPECT_GT(taken[0], 500);
     EXPECT_GT(taken[1], 250);
+}
+
+// Every row of the whole z^4 set, on a grid that is not the default view's: the points whose
+// orbits come back near their saved pair and are proved attracted there, at any period, have
+// the one-point loop's counts, as every other point has.
+TEST(Kernel, OrbitsEndedNearTheirSavedPairHaveTheLoopsCounts)
+{
+    const std::vector<double> re = rowPoints(-1.6013, 0.0081, 401);
+    for (int limit : { 250, 599 }) {
+        SCOPED_TRACE(limit);
+        int bad = 0;
+        for (int r = 0; r <= 300; ++r)
+            bad += rowMismatches(4, re, -1.2007 + r * 0.0081, limit);
+        EXPECT_EQ(bad, 0);
+    }
 }
 
 // The vector kernel's test of the z^2 regions takes exactly the points knownInside takes: rows
