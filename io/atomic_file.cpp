@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace zevok {
@@ -96,6 +98,12 @@ namespace {
     static_assert(std::atomic<int>::is_always_lock_free);
     constexpr int TemporarySlots = 32;
     TemporarySlot temporaries[TemporarySlots];
+    // A file is made and then named in the table. The handler sets `ending`, then waits until
+    // no thread is between the two, so that it finds every file made; a thread that would
+    // begin one after that waits for the end instead.
+    std::atomic<bool> ending { false };
+    std::atomic<int> creating { 0 };
+    static_assert(std::atomic<bool>::is_always_lock_free);
 
     int publishTemporary(const std::string &path)
     {
@@ -105,7 +113,7 @@ namespace {
             int expected = TemporarySlot::Free;
             if (temporaries[i].state.compare_exchange_strong(expected, TemporarySlot::Filling)) {
                 std::memcpy(temporaries[i].path, path.c_str(), path.size() + 1);
-                temporaries[i].state.store(TemporarySlot::Named, std::memory_order_release);
+                temporaries[i].state.store(TemporarySlot::Named); // seq_cst: see `ending`
                 return i;
             }
         }
@@ -144,6 +152,29 @@ namespace {
     // umask off it.
     std::optional<Temporary> createLocked(const std::string &stem, mode_t mode, int &err)
     {
+        // A handler run on this thread between the file's creation and its name's publication
+        // would not find it: the ending signals wait here until the name is out.
+        struct HoldEndingSignals {
+            sigset_t old;
+            HoldEndingSignals()
+            {
+                sigset_t signals;
+                sigemptyset(&signals);
+                for (int signal : { SIGINT, SIGTERM, SIGHUP })
+                    sigaddset(&signals, signal);
+                ::pthread_sigmask(SIG_BLOCK, &signals, &old);
+            }
+            ~HoldEndingSignals() { ::pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+        } hold;
+        creating.fetch_add(1);
+        if (ending.load()) {
+            creating.fetch_sub(1);
+            for (;;)
+                ::pause();
+        }
+        struct Made {
+            ~Made() { creating.fetch_sub(1); }
+        } made;
         for (int attempt = 0; attempt < 100; ++attempt) {
             Temporary t { UniqueFd(), stem + randomTail() };
             t.fd.reset(
@@ -395,8 +426,15 @@ std::string writeFailureText(const WriteFailure &f)
 
 void removeTemporaryFiles() noexcept
 {
+    ending.store(true);
+    // A file being made takes microseconds, but its lock may wait for another program's sweep:
+    // at most a second, then the names there are.
+    for (int wait = 0; wait < 1000 && creating.load() > 0; ++wait) {
+        const timespec millisecond { 0, 1000000 };
+        ::nanosleep(&millisecond, nullptr);
+    }
     for (TemporarySlot &t : temporaries)
-        if (t.state.load(std::memory_order_acquire) == TemporarySlot::Named)
+        if (t.state.load() == TemporarySlot::Named)
             ::unlink(t.path);
 }
 

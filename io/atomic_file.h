@@ -94,7 +94,8 @@ std::string followLinks(std::string path);
 // Removes the temporary files of the saves in progress in this process. Async-signal-safe:
 // a program's handler of SIGINT, SIGTERM or SIGHUP calls it before it ends, so nothing of an
 // interrupted save stays behind. The names are kept in a fixed table; a save beyond its
-// slots is left to the next save's sweep.
+// slots is left to the next save's sweep. A save that makes its file on another thread
+// meanwhile removes it and waits for the end.
 void removeTemporaryFiles() noexcept;
 
 } // namespace zevok

@@ -53,6 +53,19 @@ for _ in $(seq 600); do ls -A term | grep -q '^\.zevok-' && break; sleep 0.05; d
 appeared=$(ls -A term | grep -c '^\.zevok-')
 kill -TERM $job; wait $job; code=$?
 check "SIGTERM mid-render leaves the old BMP and nothing else" '[ "$appeared" = 1 ] && [ $code = 143 ] && [ "$(cat term/e.bmp)" = keep ] && [ "$(ls -A term)" = e.bmp ]'
+# Two SIGTERMs at once, as timeout(1) sends them: the second, taken on another thread while
+# the first one's handler runs, must not end the program before the file is gone. Five tries,
+# since the two may also come one after the other.
+leftover=0 codes=
+for _ in 1 2 3 4 5; do
+  rm -rf term2 && mkdir term2 && printf 'keep' > term2/e.bmp
+  (cd term2 && exec "$render" --deep --center -0.75,0.01 --pixel 1e-4 --max-iteration 20000000 --threads 1 -o e.bmp > /dev/null 2>&1) &
+  job=$!
+  for _ in $(seq 600); do ls -A term2 | grep -q '^\.zevok-' && break; sleep 0.02; done
+  kill -TERM $job; kill -TERM $job; wait $job; codes="$codes $?"
+  [ "$(ls -A term2)" = e.bmp ] && [ "$(cat term2/e.bmp)" = keep ] || leftover=$((leftover + 1))
+done
+check "two SIGTERMs at once leave the old BMP and nothing else (exits:$codes)" '[ $leftover = 0 ] && (for c in $codes; do [ $c = 143 ] || exit 1; done)'
 "$render" --help > help.txt; code=$?
 check "--help prints the usage and every option, exit 0" \
   '[ $code = 0 ] && head -1 help.txt | grep -q "^usage: zevok-render" && (for o in --info --function --view --max-iteration --filter --threads "-o" --format --map --save --log "-h, --help" --version; do grep -q -- "^  $o " help.txt || exit 1; done)'
