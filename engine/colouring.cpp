@@ -351,19 +351,26 @@ int steppedRowVector(const SteppedRow &t, const std::int32_t *counts, const floa
         const __mmask16 valid = n - c >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - c)) - 1);
         const __m512i k = _mm512_maskz_loadu_epi32(valid, counts + c);
         const __m512 f = _mm512_maskz_loadu_ps(valid, fractions + c);
-        // entryAndWeight's first two cases: a fraction in 0 .. 1 or in 1 .. 2.
-        const __mmask16 below1 = _mm512_cmp_ps_mask(f, unit, _CMP_LT_OQ);
-        const __mmask16 low = _mm512_cmp_ps_mask(f, zero, _CMP_GE_OQ) & below1;
+        // entryAndWeight's first three cases: a fraction in 0 .. 1, in 1 .. 2 or in -1 .. 0
+        // (the cells of the first counts far out, whose orbits do not square cleanly yet).
+        const __mmask16 low = _mm512_cmp_ps_mask(f, zero, _CMP_GE_OQ)
+            & _mm512_cmp_ps_mask(f, unit, _CMP_LT_OQ);
         const __mmask16 high = _mm512_cmp_ps_mask(f, unit, _CMP_GE_OQ)
             & _mm512_cmp_ps_mask(f, two, _CMP_LT_OQ);
-        const __m512i i = _mm512_mask_add_epi32(k, high, k, one);
-        const __m512 w = _mm512_mask_sub_ps(f, high, f, unit);
+        const __mmask16 under = _mm512_cmp_ps_mask(f, _mm512_set1_ps(-1), _CMP_GE_OQ)
+            & _mm512_cmp_ps_mask(f, zero, _CMP_LT_OQ);
+        __m512i i = _mm512_mask_add_epi32(k, high, k, one);
+        i = _mm512_mask_sub_epi32(i, under, k, one);
+        __m512 w = _mm512_mask_sub_ps(f, high, f, unit);
+        w = _mm512_mask_add_ps(w, under, f, unit);
         const __mmask16 escaped = _mm512_cmple_epi32_mask(k, limit);
         const __m512i e = _mm512_sub_epi32(i, first);
-        const __mmask16 fast = (low | high) & valid & escaped & _mm512_cmpge_epi32_mask(i, lowest)
-            & _mm512_cmplt_epi32_mask(i, last) & _mm512_cmp_ps_mask(w, zero, _CMP_GT_OQ)
+        // A weight that rounded up to 1 (from a fraction just below 0) has no step.
+        const __mmask16 fast = (low | high | under) & valid & escaped
+            & _mm512_cmpge_epi32_mask(i, lowest) & _mm512_cmplt_epi32_mask(i, last)
+            & _mm512_cmp_ps_mask(w, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(w, unit, _CMP_LT_OQ)
             & _mm512_cmplt_epi32_mask(e, stepped);
-        // w is below 1 in both cases, so its step is 0 .. WeightSteps - 1.
+        // So its step is 0 .. WeightSteps - 1.
         static_assert(SteppedRow::WeightSteps == 1 << 6);
         const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(e, 6),
             _mm512_cvttps_epi32(_mm512_mul_ps(w, _mm512_set1_ps(float(SteppedRow::WeightSteps)))));

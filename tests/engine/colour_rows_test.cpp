@@ -21,9 +21,11 @@ TEST(ColourRows, TheRowMixesAsEachCellDoes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // The fractions the inline mix takes and those it leaves to mixed(): inside (0, 1), from
-    // 1 on (the next count's band), below 0, next to 0 and to the ends of -1 .. 2, beyond them.
+    // 1 on (the next count's band), below 0, next to 0 and to the ends of -1 .. 2, beyond them;
+    // so close below 0 that its weight rounds up to 1.
     const float fractions[] = { 0.5f, 0.999999f, 0x1p-13f, 0x1p-14f, 0.0f, 1.0f, 1.5f, 1.0000001f,
-        1.9999999f, 2.0f, 3.25f, -0.25f, -0x1p-13f, -0x1p-20f, -1.0f, -0.9999999f, -1.5f, nan };
+        1.9999999f, 2.0f, 3.25f, -0.25f, -0x1p-13f, -0x1p-20f, -0x1p-30f, -1.0f, -0.9999999f,
+        -1.5f, nan };
     // Deep limits too, with the counts of a deep map tabled (its lowest and highest escaped
     // count): the counts at and beyond the table's ends are mixed() from entries of their own.
     const struct Case {
@@ -76,9 +78,10 @@ TEST(ColourRows, WeightStepsGiveEachCellsMix)
         std::vector<std::int32_t> counts;
         std::vector<float> f;
         const auto add = [&](std::int32_t k, float w) {
-            // The same weight as a fraction of count k and of count k - 1, from above 1.
-            counts.insert(counts.end(), { k, k - 1 });
-            f.insert(f.end(), { w, 1 + w });
+            // About the same weight as a fraction of count k, of count k - 1 (from 1 on) and
+            // of count k + 1 (below 0).
+            counts.insert(counts.end(), { k, k - 1, k + 1 });
+            f.insert(f.end(), { w, 1 + w, w - 1 });
         };
         for (const std::int32_t k : { 1, 2, 7, 100, 300, 597 }) {
             for (int q = 0; q <= 64; ++q) {
