@@ -158,8 +158,9 @@ overlapCase "a resume" png \
   '"$render" --zoom-to "$end" --frames 14 --size 200x150 --max-iteration 300 -o "f%02d.png" --frame-range 3-6 --quiet && flip f05.png 3000'
 
 # A frame that cannot be written stops the movie, the first frame or one in the middle, whether
-# it fails as it is created (a folder in its name's place) or part way (the file size limit, as
-# at a full disk): exit 1 with the file and the reason; no temporary file; the frames before it
+# it fails as it is created (a folder in its name's place), part way (the file size limit, as at
+# a full disk) or on a device written as it is (a link to /dev/full): exit 1 with the file and
+# the reason; no temporary file; the frames before it
 # are the uninterrupted run's bytes, and none after it is there, not even the one that rendered
 # meanwhile; neither its name nor a later one is printed or logged. The log names the frames
 # written. A rerun completes the movie, byte for byte.
@@ -170,13 +171,16 @@ for ext in png bmp; do
   (cd "four$ext" && "$render" "${movie[@]}" -o "f%02d.$ext" --frame-range 1-4 --log ../four$ext.log --quiet)
   rm -rf "four$ext"
 done
-failCase() { # extension, overlap (1 or 0), the frame that fails (1 or 5), how (folder or limit)
+failCase() { # extension, overlap (1 or 0), the frame that fails (1 or 5), how (folder, limit, device)
   local ext=$1 overlap=$2 at=$3 how=$4 name want limit=unlimited code=0 resumed=1
   name=$(printf 'f%02d.%s' "$at" "$ext")
   rm -rf w run.log && mkdir w
   if [ "$how" = folder ]; then
     mkdir "w/$name"
     want="Cannot create file \"$name\". Is a directory."
+  elif [ "$how" = device ]; then
+    ln -s /dev/full "w/$name"
+    want="Cannot write to \"$name\". No space left on device."
   else
     # Within the frame's last KiB: the next frame has begun by then.
     limit=$(( ($(stat -c %s "ref$ext/$name") - 1) / 1024 ))
@@ -188,10 +192,10 @@ failCase() { # extension, overlap (1 or 0), the frame that fails (1 or 5), how (
     -o "f%02d.$ext" --log ../run.log > ../names.txt 2> ../err.txt) || code=$?
   # What must be there: the frames before it (with their fractal files), and the folder.
   ls "ref$ext" | awk -v at="$at" 'substr($0, 2, 2) + 0 < at' > want-files.txt
-  [ "$how" = folder ] && { echo "$name" >> want-files.txt; sort -o want-files.txt want-files.txt; }
+  [ "$how" != limit ] && { echo "$name" >> want-files.txt; sort -o want-files.txt want-files.txt; }
   : > want-names.txt
   : > want.log
-  if [ "$how" = folder ] && [ "$at" = 5 ]; then
+  if [ "$how" != limit ] && [ "$at" = 5 ]; then
     printf 'f%02d.%s\n' 1 "$ext" 2 "$ext" 3 "$ext" 4 "$ext" > want-names.txt
     cp "four$ext.log" want.log
   fi
@@ -213,7 +217,7 @@ failCase() { # extension, overlap (1 or 0), the frame that fails (1 or 5), how (
 for ext in png bmp; do
   for overlap in 1 0; do
     for at in 1 5; do
-      for how in folder limit; do failCase "$ext" "$overlap" "$at" "$how"; done
+      for how in folder limit device; do failCase "$ext" "$overlap" "$at" "$how"; done
     done
   done
 done
