@@ -66,6 +66,10 @@ public:
     // Called once per row or column of a long operation: where the window handles its events,
     // so that Stop and every other nested operation run in the middle of it.
     virtual void pump() { }
+    // Whether pump() may run handlers that read or change the map of the render under way
+    // (Stop, the read-outs, the colours, a nested render). Where none can, a render's workers
+    // write its rows straight into the map.
+    virtual bool pumpRunsHandlers() const { return true; }
     // Around every render and filter, nested ones too: started and finished come in pairs,
     // however the operation ends.
     virtual void operationStarted(Operation) { }

@@ -78,7 +78,8 @@ __attribute__((always_inline)) inline void Explorer::commitRow(
 {
     if (y < 0 || y >= MapHeight)
         return;
-    std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
+    if (counts != iterationMap.row(y)) // else made in place
+        std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
     if (y >= Image1.height())
         return;
     // The row, its counts and the colours never overlap: told so, the compiler keeps the loop
@@ -98,7 +99,8 @@ void Explorer::commitSmoothRow(int y, const std::int32_t *counts, int columns,
 {
     if (y < 0 || y >= MapHeight)
         return;
-    std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
+    if (counts != iterationMap.row(y))
+        std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
     if (y >= Image1.height())
         return;
     const int visible = columns < Image1.width() ? columns : Image1.width();
@@ -128,8 +130,11 @@ void Explorer::renderRows(
     const Colouring startColouring = colouring;
     if (colouring.smooth)
         rowColours = coloursFor(maxIteration);
+    // Where no handler can read or change the map meanwhile, row r is made in its map row, H - r.
+    const bool inPlace = !controls.pumpRunsHandlers() && rows == H + 1;
     RowSource<Power> source(BottomX, BottomY, dx, dy, columns, rows, renderThreads, maxIteration,
-        false, withEscapes, colouring.smooth, 0, rowColours.get());
+        false, withEscapes, colouring.smooth, 0, rowColours.get(),
+        inPlace ? iterationMap.row(H) : nullptr, -std::ptrdiff_t(MapWidth));
 
     // Rebuilt when the limit or the colouring changes in the middle of the render (the spin
     // edit and the colour menus stay live).

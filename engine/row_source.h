@@ -71,6 +71,11 @@ inline int renderThreadCount(int requested)
 // then kept only for the row, unless withEscapes asks for them. Given colours too (a ColourMap
 // that outlives the source), each row's pixels are also made there, from its counts and
 // fractions: pixels() after row(), or nullptr where the row's limit is not the colours'.
+//
+// Given a place for the counts (inPlace: row k at inPlace + k * inPlaceStride), each row's
+// counts are written there by whichever thread computes them, and row() returns that place:
+// no slot memory to touch and no copy, for a caller that reads and writes none of those rows
+// itself until row() has given them.
 template <int Power> class RowSource {
 public:
     static constexpr std::size_t SlotBudget = std::size_t(64) << 20; // bytes of counts
@@ -79,18 +84,21 @@ public:
     // the ring's size, or 0 for a slot a row where SlotBudget holds them all.
     RowSource(double BottomX, double BottomY, double dx, double dy, int columns, int rows,
         int threads, int maxIteration, bool topDown = false, bool withEscapes = false,
-        bool withFractions = false, int ringSlots = 0, const ColourMap *colours = nullptr)
+        bool withFractions = false, int ringSlots = 0, const ColourMap *colours = nullptr,
+        std::int32_t *inPlace = nullptr, std::ptrdiff_t inPlaceStride = 0)
         : columns(columns)
         , rows(rows)
         , topDown(topDown)
         , limit(maxIteration)
         , re(std::size_t(columns))
         , im(std::size_t(rows))
-        , own(std::size_t(columns))
+        , own(inPlace ? 0 : std::size_t(columns))
         , ownEscapes(withEscapes || withFractions ? std::size_t(columns) : 0)
         , ownFractions(withFractions ? std::size_t(columns) : 0)
         , ownPixels(colours ? std::size_t(columns) : 0)
         , colours(colours)
+        , inPlace(inPlace)
+        , inPlaceStride(inPlaceStride)
     {
         double Re = BottomX;
         for (int c = 0; c < columns; ++c) {
@@ -132,14 +140,13 @@ public:
                 startHelpers(pay - helpers, k);
             }
         }
-        if (!slotCounts || stopped.load(std::memory_order_relaxed)) {
+        if (!slotState || stopped.load(std::memory_order_relaxed)) {
             given = ownEscapes.empty() ? nullptr : ownEscapes.data();
             givenFractions = ownFractions.empty() ? nullptr : ownFractions.data();
             std::uint32_t *pixels = ownPixels.empty() ? nullptr : ownPixels.data();
-            timed([&] {
-                givenPixels = make(k, maxIteration, own.data(), given, givenFractions, pixels);
-            });
-            return own.data();
+            std::int32_t *counts = inPlace ? countsOf(k, 0) : own.data();
+            timed([&] { givenPixels = make(k, maxIteration, counts, given, givenFractions, pixels); });
+            return counts;
         }
         limit.store(maxIteration, std::memory_order_relaxed);
         if (ringSize < rows) {
@@ -163,7 +170,7 @@ public:
             }
             waitForChange(ready, now);
         }
-        std::int32_t *counts = slotCounts + slot * std::size_t(columns);
+        std::int32_t *counts = countsOf(k, slot);
         given = escapesOf(slot);
         givenFractions = fractionsOf(slot);
         givenPixels = slotState[slot].coloured ? pixelsOf(slot) : nullptr;
@@ -195,6 +202,12 @@ public:
     int helperCount() const { return helpers; }
 
 private:
+    // Where row k's counts go: its place, or its slot.
+    std::int32_t *countsOf(int k, std::size_t slot) const
+    {
+        return inPlace ? inPlace + std::ptrdiff_t(k) * inPlaceStride
+                       : slotCounts + slot * std::size_t(columns);
+    }
     EscapePoint *escapesOf(std::size_t slot) const
     {
         return slotEscapes ? slotEscapes + slot * std::size_t(columns) : nullptr;
@@ -247,19 +260,21 @@ private:
     // made with the first, so that a render on one thread never touches them.
     void startHelpers(int count, int k)
     {
-        if (!slotCounts) {
+        if (!slotState) {
             const int n = mostHelpers + 1;
-            const std::size_t cellBytes = sizeof(std::int32_t)
+            const std::size_t cellBytes = (inPlace ? 0 : sizeof(std::int32_t))
                 + (withEscapes ? sizeof(EscapePoint) : 0) + (withFractions ? sizeof(float) : 0)
                 + (colours ? sizeof(std::uint32_t) : 0);
-            const std::size_t fit = SlotBudget / (cellBytes * std::size_t(columns));
+            const std::size_t fit = SlotBudget / (std::max<std::size_t>(cellBytes, 1) * std::size_t(columns));
             const std::size_t rowBytes = sizeof(std::int32_t) * std::size_t(columns);
             // Enough slots for every thread to work ahead, at least.
             ringSize = int(std::min<std::size_t>(std::size_t(rows),
                 ringSlots > 0 ? std::size_t(ringSlots)
                               : std::max<std::size_t>(fit, std::size_t(4 * n))));
-            slotMemory.emplace(rowBytes * std::size_t(ringSize));
-            slotCounts = static_cast<std::int32_t *>(slotMemory->data());
+            if (!inPlace) {
+                slotMemory.emplace(rowBytes * std::size_t(ringSize));
+                slotCounts = static_cast<std::int32_t *>(slotMemory->data());
+            }
             if (withEscapes) {
                 escapeMemory.emplace(
                     sizeof(EscapePoint) * std::size_t(columns) * std::size_t(ringSize));
@@ -305,7 +320,7 @@ private:
     {
         const std::size_t slot = std::size_t(k % ringSize);
         const int lim = limit.load(std::memory_order_relaxed);
-        std::int32_t *counts = slotCounts + slot * std::size_t(columns);
+        std::int32_t *counts = countsOf(k, slot);
         slotState[slot].coloured
             = make(k, lim, counts, escapesOf(slot), fractionsOf(slot), pixelsOf(slot)) != nullptr;
         slotState[slot].limit = lim;
@@ -346,6 +361,8 @@ private:
     std::vector<std::uint32_t> ownPixels;
     const std::uint32_t *givenPixels = nullptr;
     const ColourMap *colours;
+    std::int32_t *inPlace; // the counts' place, or nullptr for the slots
+    std::ptrdiff_t inPlaceStride;
 
     std::optional<ReusedPages> slotMemory;
     std::int32_t *slotCounts = nullptr; // slot i holds the counts of row i (mod ringSize)

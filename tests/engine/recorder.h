@@ -95,6 +95,9 @@ struct Recorder : zevok::Controls {
     char decimalSeparator() override { return separator; }
     std::function<void()> onPump = [] {};
     void pump() override { onPump(); }
+    // As zevok-render's controls: no handler reads or changes the map during a render.
+    bool batch = false;
+    bool pumpRunsHandlers() const override { return !batch; }
 };
 
 // An explorer in its start-up state over a recorder, with a pump that can act in the middle

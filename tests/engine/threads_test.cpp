@@ -41,10 +41,11 @@ struct RenderResult {
     std::string percentage, iterations;
 };
 
-RenderResult render(
-    const ViewCase &c, int threads, std::function<void(Fixture &, int)> atPump = nullptr)
+RenderResult render(const ViewCase &c, int threads,
+    std::function<void(Fixture &, int)> atPump = nullptr, bool batch = false)
 {
     Fixture f;
+    f.rec.batch = batch;
     f.e.setRenderThreads(threads);
     f.e.setFunction(c.function);
     f.e.setView(c.view);
@@ -65,14 +66,19 @@ void expectSame(const RenderResult &a, const RenderResult &b)
     EXPECT_EQ(a.iterations, b.iterations);
 }
 
+// Where no handler can run during the render (zevok-render), rows are made in the map itself.
 TEST(Threads, SameMapAndPictureWithAnyNumberOfThreads)
 {
     for (const auto &c : viewCases) {
         const RenderResult single = render(c, 1);
-        for (int threads : { 2, 3, 16, 0 }) {
-            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-            expectSame(render(c, threads), single);
-        }
+        for (bool batch : { false, true })
+            for (int threads : { 1, 2, 3, 16, 0 }) {
+                if (threads == 1 && !batch)
+                    continue;
+                SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads)
+                    + (batch ? ", in place" : ""));
+                expectSame(render(c, threads, nullptr, batch), single);
+            }
     }
 }
 
@@ -185,6 +191,42 @@ TEST(Threads, ARowRingOfEightSlotsKeepsEveryCount)
                 }
                 ASSERT_EQ(bad, 0) << "threads " << threads << ", round " << round;
             }
+    });
+}
+
+// Rows made in the caller's place, as a map takes them (row k at place + k * stride, here from
+// the last row of a buffer up): every row is given there, with the counts of the limit it was
+// asked under, a limit changed part way included (rows made ahead are made again in place),
+// on a slot a row or a ring of 8 for the other outputs, on any number of threads.
+TEST(Threads, RowsMadeInPlaceKeepEveryCount)
+{
+    constexpr int Columns = 60, Rows = 150;
+    const double bx = -2.2, by = -1.3, dx = 3.0 / Columns, dy = 2.6 / Rows;
+    std::vector<double> re(Columns);
+    for (int c = 0; c < Columns; ++c)
+        re[std::size_t(c)] = c == 0 ? bx : double((long double)re[std::size_t(c - 1)] + dx);
+    const auto limitAt = [](int k) { return k < 40 ? 30 : k < 90 ? 200 : 12; };
+    withinTwoMinutes("rows in place", [&] {
+        for (int ring : { 0, 8 })
+            for (int threads : { 1, 3, 8, 0 })
+                for (int round = 0; round < 10; ++round) {
+                    std::vector<std::int32_t> place(std::size_t(Columns) * Rows, -1);
+                    const std::ptrdiff_t stride = -Columns;
+                    std::int32_t *last = place.data() + std::size_t(Rows - 1) * Columns;
+                    RowSource<2> source(bx, by, dx, dy, Columns, Rows, threads, limitAt(0),
+                        false, true, false, ring, nullptr, last, stride);
+                    double im = by;
+                    int bad = 0, elsewhere = 0;
+                    for (int k = 0; k < Rows; ++k) {
+                        const std::int32_t *counts = source.row(k, limitAt(k));
+                        elsewhere += counts != last + k * stride;
+                        for (int c = 0; c < Columns; ++c)
+                            bad += counts[c] != escapeCount<2>(re[std::size_t(c)], im, limitAt(k));
+                        im = double((long double)im + dy);
+                    }
+                    ASSERT_EQ(bad + elsewhere, 0)
+                        << "ring " << ring << ", threads " << threads << ", round " << round;
+                }
     });
 }
 
