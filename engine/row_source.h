@@ -22,17 +22,28 @@
 
 namespace zevok {
 
-// How many helper threads pay for the rows left, at the cost a row has had so far on one
-// thread: every thread at work must have at least HelperWork of rows ahead, or its start-up and
-// hand-overs cost more than it saves. A render of cheap rows (wholly inside the set, low
-// limits) stays on one thread or a few, a dear one soon has them all.
+// How many helper threads pay for the rows left, W at the cost a row has had so far on one
+// thread. Two bounds:
+// - time: every thread at work must have at least HelperWork of rows ahead, or its start-up and
+//   hand-overs cost more time than it saves;
+// - CPU: a helper costs about HelperCpu beyond its rows (its thread's start and end, its first
+//   rows on a cold core, its rows' way into the committing thread's cache), and the helpers
+//   together may cost the share W / FullShareWork of the rows. A render with little time to
+//   win spends little on helpers: the default view at limit 49 (W about 4 ms) takes two or
+//   three, one at limit 599 (W about 14 ms once its rows reach the set) all of them.
+// A render of cheap rows (wholly inside the set, low limits) stays on one thread or a few.
 constexpr long long HelperWork = 400000; // nanoseconds of rows
+constexpr long long HelperCpu = 300000; // nanoseconds
+constexpr long long FullShareWork = 20000000; // nanoseconds of rows
 inline int helpersThatPay(long long nsPerRow, int rowsLeft, int most)
 {
-    const long double threads = (long double)nsPerRow * rowsLeft / HelperWork;
-    if (threads < 2)
+    const long double work = (long double)nsPerRow * rowsLeft;
+    const long double byTime = work / HelperWork - 1;
+    const long double byCpu = work / FullShareWork * work / HelperCpu;
+    const long double helpers = byTime < byCpu ? byTime : byCpu;
+    if (helpers < 1)
         return 0;
-    return threads - 1 >= most ? most : int(threads - 1);
+    return helpers >= most ? most : int(helpers);
 }
 
 // The number of threads a render uses: 0 asks for one per core this process may run on.
@@ -130,6 +141,8 @@ public:
     // the next call. Rows are asked for in order.
     const std::int32_t *row(int k, int maxIteration)
     {
+        if (refused.load(std::memory_order_relaxed))
+            mostHelpers = helpers; // the system gives no more
         if (measuring() && timedRows >= 3 && !stopped.load(std::memory_order_relaxed)) {
             // The least of the last three rows: a thread taken off its core for a while (the
             // machine is shared) makes one row seem dear, seldom three in a row.
@@ -294,21 +307,43 @@ private:
             nextRow.store(k, std::memory_order_relaxed);
             released.store(k, std::memory_order_relaxed);
         }
-        WorkerPool::Crew crew = WorkerPool::shared().run(count, [this] { work(); });
-        helpers += crew.size();
-        if (crew.size() < count)
+        WorkerPool::Crew crew = WorkerPool::shared().run(1, [this, count] { spread(count - 1); });
+        if (crew.size() == 0) {
             mostHelpers = helpers; // the system gives no more
+            return;
+        }
+        helpers += count;
         crews.push_back(std::move(crew));
+    }
+
+    // A helper starts `more` others before its rows, through two that each start half of the
+    // rest: starting a thread takes tens of microseconds, which the committing thread would
+    // otherwise spend on each in turn while its rows wait. Each waits for those it started.
+    void spread(int more)
+    {
+        WorkerPool::Crew first, second;
+        const auto start = [this](WorkerPool::Crew &crew, int of) {
+            if (of <= 0 || stopped.load(std::memory_order_relaxed))
+                return;
+            crew = WorkerPool::shared().run(1, [this, of] { spread(of - 1); });
+            if (crew.size() == 0)
+                refused.store(true, std::memory_order_relaxed);
+        };
+        start(first, more - more / 2);
+        start(second, more / 2);
+        work();
     }
 
     // The imaginary part of the k-th row given.
     double imOf(int k) const { return im[std::size_t(topDown ? rows - 1 - k : k)]; }
 
-    // Rows take a fraction of a millisecond, less than a sleeping thread can take to wake up
-    // again on a busy machine: spin a little before sleeping.
+    // A row takes tens of microseconds, less than a sleeping thread can take to wake up again
+    // on a busy machine: spin about that long before sleeping. A longer wait means that the
+    // thread at work on the row has lost its core, and spinning through that (20,000 pauses
+    // are 0.6 ms here) costs more CPU than the wake-up costs time.
     static void waitForChange(const std::atomic<int> &value, int old)
     {
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             if (value.load(std::memory_order_acquire) != old)
                 return;
             __builtin_ia32_pause();
@@ -392,6 +427,7 @@ private:
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
     std::atomic<int> released { 0 }; // the first row not yet taken (bounded ring only)
     std::atomic<bool> stopped { false };
+    std::atomic<bool> refused { false }; // a helper could not start another
 };
 
 } // namespace zevok

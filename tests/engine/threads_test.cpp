@@ -194,6 +194,31 @@ TEST(Threads, ARowRingOfEightSlotsKeepsEveryCount)
     });
 }
 
+// How many helpers a render takes on, from the rows' cost so far: none where the rows left are
+// too few to share, a few where they are cheap (the CPU of each helper's start would outweigh
+// the time it wins), all where they are dear.
+TEST(Threads, HelpersTakenOnAsTheRowsLeftPay)
+{
+    struct Case {
+        const char *what;
+        long long nsPerRow;
+        int rowsLeft, expected;
+    };
+    const Case cases[] = {
+        { "wholly inside, 0.6 ms of rows", 1000, 600, 0 },
+        { "too little to share twice", 3000, 200, 0 },
+        { "a dear row or two", 2000000, 1, 0 },
+        { "cheap, 2.5 ms of rows", 5000, 500, 1 },
+        { "the default view at limit 49, 4.2 ms", 7000, 600, 2 },
+        { "the same rows with fewer left", 7000, 300, 0 },
+        { "the default view at 599 in the set, 15 ms", 25000, 600, 14 },
+        { "dear rows, few of them, 3 ms", 100000, 30, 1 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(helpersThatPay(c.nsPerRow, c.rowsLeft, 14), c.expected) << c.what;
+    EXPECT_EQ(helpersThatPay(25000, 600, 3), 3); // no more than the cores give
+}
+
 // Rows made in the caller's place, as a map takes them (row k at place + k * stride, here from
 // the last row of a buffer up): every row is given there, with the counts of the limit it was
 // asked under, a limit changed part way included (rows made ahead are made again in place),
