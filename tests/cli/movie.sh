@@ -221,6 +221,11 @@ for ext in png bmp; do
     done
   done
 done
+# A log that cannot be written either is told too, and the frame's reason still ends the run.
+rm -rf w && mkdir -p w/f03.png log.dir
+(cd w && "$render" "${movie[@]}" -o 'f%02d.png' --log ../log.dir --quiet 2> ../err.txt); code=$?
+check "a failed frame and a failed log both say why, the frame last" \
+  '[ $code = 1 ] && [ "$(cat err.txt)" = "$(printf "%s\n" "zevok-render: Cannot create file \"../log.dir\". Is a directory." "zevok-render: Cannot create file \"f03.png\". Is a directory.")" ]'
 
 # SIGTERM or SIGHUP to a poster in progress: its temporary file goes, and the program ends by
 # the signal. Waited for: the temporary file appearing.
