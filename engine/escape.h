@@ -322,7 +322,8 @@ constexpr int ProbePoints = 32;
 // Counts of one row: those of escapeCount, bit for bit. Points inside the regions of knownInside
 // take maxIteration + 1 at once, and so do the points of z^4's bulbs of period 2, 3 and 4 once
 // they have made `start` steps. Points that have made `start` steps without escaping are looked at
-// again for a repeating orbit; the others never pay for it. Where escapes is given, each point
+// again for a repeating orbit (for z^4 also one that comes back near, as on the cycles of longer
+// periods); the others never pay for it. Where escapes is given, each point
 // whose orbit ends outside (the escape test passed, also at the last step allowed) gets its escape
 // point there; the others' entries are left as they were.
 template <int Power>

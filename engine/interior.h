@@ -132,7 +132,9 @@ inline bool inFourthPowerBulb(double re, double im, double x, double y)
     return false;
 }
 
-// The same for the components of period 3 and 4 (or any n): Newton's method for a root of
+// The same for the components of any period n (the kernel asks it for 3 and 4 after the first
+// steps, and for the number of steps after which an orbit came back near a point of its
+// own): Newton's method for a root of
 // f^n(z) - z from the orbit point (x, y), whose derivative there is the multiplier of the
 // cycle through it (of period n or one that divides it). There is no disc to rule points out
 // at once: a point whose root is not near after three turns is left to the loop.
