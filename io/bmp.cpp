@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -173,21 +174,27 @@ void saveBmp(const Bitmap &b, const std::string &path)
 namespace zevok {
 
 struct BmpStream::Shared {
+    // Rows in their file form, in the order told, with their file rows.
+    struct Run {
+        std::string bytes;
+        std::vector<int> rows;
+    };
     std::mutex lock;
     std::condition_variable wake;
-    std::vector<int> drawn; // file rows drawn and not yet taken by the thread
-    bool finishing = false;
+    std::deque<Run> full; // handed to the thread, oldest first
+    std::vector<Run> spare; // written, for the drawing thread to fill again
+    bool finishing = false, abandoned = false;
+    Run filling; // the drawing thread's own
     // The thread's own from here until it is joined.
     std::unique_ptr<PendingFile> file;
-    std::vector<char> taken; // by file row: written to the file as the picture holds it
-    std::string run; // a run of rows in their file form, reused: it stays in the cache
+    std::vector<char> taken; // by file row: written as told
     bool failed = false;
     std::thread thread;
 };
 
 namespace {
-    // Rows are taken in runs of about this many bytes, and their writeback begun run by run:
-    // fewer wake-ups than a row each, and the disk kept busy from the first rows on.
+    // Rows go to the thread in runs of about this many bytes, and their writeback is begun run
+    // by run: fewer wake-ups than a row each, and the disk kept busy from the first rows on.
     constexpr std::size_t RunBytes = 256 * 1024;
 } // namespace
 
@@ -197,10 +204,7 @@ BmpStream::BmpStream(std::string path, const Bitmap &picture)
     , shared(std::make_unique<Shared>())
 {
     Shared &s = *shared;
-    const std::size_t rowBytes = std::size_t(picture.width()) * 4;
-    s.drawn.reserve(std::size_t(picture.height()) * 2);
     s.taken.assign(std::size_t(picture.height()), 0);
-    s.run.resize(std::max(RunBytes, rowBytes) + rowBytes);
     // A new thread starts on its parent's processor and may wait there for as long as the
     // parent computes (3 ms of 3 in most tries on a 15-core VM): it is sent to another one,
     // and given them all back once it runs.
@@ -233,7 +237,7 @@ BmpStream::~BmpStream()
     if (shared->thread.joinable()) {
         {
             const std::lock_guard<std::mutex> hold(shared->lock);
-            shared->finishing = true;
+            shared->finishing = shared->abandoned = true;
         }
         shared->wake.notify_one();
         shared->thread.join();
@@ -242,42 +246,36 @@ BmpStream::~BmpStream()
 
 void BmpStream::rowsDrawn(int top, int bottom)
 {
-    const int h = drawing.height();
+    Shared &s = *shared;
+    const int w = drawing.width(), h = drawing.height();
     top = std::max(top, 0);
     bottom = std::min(bottom, h);
     if (top >= bottom)
         return;
-    const std::size_t rowBytes = std::size_t(drawing.width()) * 4;
-    bool enough = false;
-    {
-        const std::lock_guard<std::mutex> hold(shared->lock);
-        for (int y = bottom - 1; y >= top; --y)
-            shared->drawn.push_back(h - 1 - y); // a BMP stores its bottom row first
-        enough = shared->drawn.size() * rowBytes >= RunBytes;
-    }
-    if (enough)
-        shared->wake.notify_one();
-}
-
-namespace {
-    // Writes the file rows [first, end) of the picture at their place: 0 or the errno.
-    int writeFileRows(PendingFile &file, const Bitmap &picture, int first, int end, char *run,
-        std::size_t runBytes)
-    {
-        const int w = picture.width(), h = picture.height();
-        const std::size_t rowBytes = std::size_t(w) * 4;
-        const int perRun = int(std::max<std::size_t>(1, runBytes / rowBytes));
-        for (int r = first; r < end; r += perRun) {
-            const int n = std::min(perRun, end - r);
-            for (int k = 0; k < n; ++k)
-                bmpFileRow(picture.row(h - 1 - (r + k)), w, run + rowBytes * std::size_t(k));
-            if (const int error = file.writeAt(std::string_view(run, rowBytes * std::size_t(n)),
-                    (long long)(HeaderSize + rowBytes * std::size_t(r))))
-                return error;
+    // Copied now, on the drawing thread: the picture may be drawn again at once.
+    const std::size_t rowBytes = std::size_t(w) * 4;
+    for (int y = bottom - 1; y >= top; --y) { // a BMP stores its bottom row first
+        Shared::Run &run = s.filling;
+        if (run.bytes.capacity() < RunBytes + rowBytes)
+            run.bytes.reserve(RunBytes + rowBytes);
+        const std::size_t at = run.bytes.size();
+        run.bytes.resize(at + rowBytes);
+        bmpFileRow(drawing.row(y), w, run.bytes.data() + at);
+        run.rows.push_back(h - 1 - y);
+        if (run.bytes.size() < RunBytes)
+            continue;
+        {
+            const std::lock_guard<std::mutex> hold(s.lock);
+            s.full.push_back(std::move(run));
+            run = Shared::Run();
+            if (!s.spare.empty()) {
+                run = std::move(s.spare.back());
+                s.spare.pop_back();
+            }
         }
-        return 0;
+        s.wake.notify_one();
     }
-} // namespace
+}
 
 void BmpStream::run()
 {
@@ -286,70 +284,70 @@ void BmpStream::run()
     s.file = PendingFile::begin(target, failure);
     if (!s.file || s.file->writeAt(bmpHeader(drawing.width(), drawing.height()), 0) != 0)
         s.failed = true;
-    std::vector<int> rows;
-    rows.reserve(s.drawn.capacity());
     const std::size_t rowBytes = std::size_t(drawing.width()) * 4;
     for (;;) {
-        bool last = false;
+        Shared::Run run;
         {
             std::unique_lock<std::mutex> hold(s.lock);
-            s.wake.wait(hold, [&] { return s.finishing || s.drawn.size() * rowBytes >= RunBytes; });
-            rows.swap(s.drawn);
-            last = s.finishing;
+            s.wake.wait(hold, [&] { return s.finishing || !s.full.empty(); });
+            if (s.full.empty() || s.abandoned)
+                return;
+            run = std::move(s.full.front());
+            s.full.pop_front();
         }
-        // Each run of consecutive rows in one write.
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        for (std::size_t i = 0; i < rows.size() && !s.failed;) {
+        // Each stretch of consecutive rows in one write; a row told again lands over the
+        // earlier one, as the runs are written in the order told.
+        for (std::size_t i = 0; i < run.rows.size() && !s.failed;) {
             std::size_t j = i + 1;
-            while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+            while (j < run.rows.size() && run.rows[j] == run.rows[j - 1] + 1)
                 ++j;
-            if (writeFileRows(
-                    *s.file, drawing, rows[i], rows[j - 1] + 1, s.run.data(), s.run.size())
+            const std::string_view bytes(run.bytes.data() + rowBytes * i, rowBytes * (j - i));
+            if (s.file->writeAt(
+                    bytes, (long long)(HeaderSize + rowBytes * std::size_t(run.rows[i])))
                 != 0)
                 s.failed = true;
             for (std::size_t k = i; k < j; ++k)
-                s.taken[std::size_t(rows[k])] = 1;
+                s.taken[std::size_t(run.rows[k])] = 1;
             i = j;
         }
-        if (!s.failed && !rows.empty())
+        if (!s.failed)
             s.file->startWriteback();
-        rows.clear();
-        if (last)
-            return;
+        run.bytes.clear();
+        run.rows.clear();
+        const std::lock_guard<std::mutex> hold(s.lock);
+        s.spare.push_back(std::move(run));
     }
 }
 
 bool BmpStream::finish()
 {
-    {
-        const std::lock_guard<std::mutex> hold(shared->lock);
-        shared->finishing = true;
-    }
-    shared->wake.notify_one();
-    if (shared->thread.joinable())
-        shared->thread.join();
     Shared &s = *shared;
+    {
+        const std::lock_guard<std::mutex> hold(s.lock);
+        if (!s.filling.rows.empty())
+            s.full.push_back(std::move(s.filling));
+        s.finishing = true;
+    }
+    s.wake.notify_one();
+    if (s.thread.joinable())
+        s.thread.join();
     if (s.failed || !s.file->targetUnchanged()) {
         s.file.reset();
         return false;
     }
-    // Rows the drawing never told of (a picture not drawn at all stays white) are written
-    // as the picture holds them now.
-    const int h = drawing.height();
-    for (int r = 0; r < h;) {
-        if (s.taken[std::size_t(r)]) {
-            ++r;
+    // Rows never told (a picture not drawn at all stays white) are written as the picture
+    // holds them now.
+    const int w = drawing.width(), h = drawing.height();
+    const std::size_t rowBytes = std::size_t(w) * 4;
+    std::string row(rowBytes, '\0');
+    for (int r = 0; r < h; ++r) {
+        if (s.taken[std::size_t(r)])
             continue;
-        }
-        int end = r + 1;
-        while (end < h && !s.taken[std::size_t(end)])
-            ++end;
-        if (writeFileRows(*s.file, drawing, r, end, s.run.data(), s.run.size()) != 0) {
+        bmpFileRow(drawing.row(h - 1 - r), w, row.data());
+        if (s.file->writeAt(row, (long long)(HeaderSize + rowBytes * std::size_t(r))) != 0) {
             s.file.reset();
             return false;
         }
-        r = end;
     }
     const bool done = !s.file->commit();
     s.file.reset();

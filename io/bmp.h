@@ -52,9 +52,8 @@ public:
 
     const std::string &path() const { return target; }
     const Bitmap &picture() const { return drawing; }
-    // Rows [top, bottom) of the picture have been drawn: from the drawing thread. The
-    // stream's thread reads them from the picture, so the drawing must not draw them again
-    // before finish() without telling it again.
+    // Rows [top, bottom) of the picture have been drawn: from the drawing thread, which the
+    // rows are copied on, so that it may draw them again at once (and tell them again).
     void rowsDrawn(int top, int bottom);
     // Puts the finished picture's BMP in place of the file: true. False when the stream could
     // not (the file could not be made, a write or the sync failed, or the target changed

@@ -239,9 +239,10 @@ TEST(BmpStream, WritesThePictureAsSaveBmpDoesWhateverTheRowsToldAre)
     }
 }
 
-// A row drawn again after the stream's thread has written it, and told again, is written
-// again.
-TEST(BmpStream, ARowDrawnAgainAfterItWasWrittenIsWrittenAgain)
+// A row drawn again and told again is written again: one that the stream's thread has
+// written already (near the bottom, in the first run), and one still waiting with the rows
+// told after it (near the top).
+TEST(BmpStream, ARowDrawnAgainIsWrittenAgain)
 {
     TempDir d;
     Bitmap b(800, 600);
@@ -249,10 +250,12 @@ TEST(BmpStream, ARowDrawnAgainAfterItWasWrittenIsWrittenAgain)
     BmpStream stream(target, b);
     paint(b, 3);
     stream.rowsDrawn(0, 600);
-    ASSERT_FALSE(temporaryOf(d.path, 1920054).empty());
-    for (int x = 0; x < 800; ++x)
-        b.setPixel(x, 17, rgbColor(9, 99, 199));
-    stream.rowsDrawn(17, 18);
+    ASSERT_FALSE(temporaryOf(d.path, 54 + 80 * 3200).empty()); // the bottom 80 rows written
+    for (int y : { 590, 17 }) {
+        for (int x = 0; x < 800; ++x)
+            b.setPixel(x, y, rgbColor(9, 99, 199));
+        stream.rowsDrawn(y, y + 1);
+    }
     ASSERT_TRUE(stream.finish());
     EXPECT_TRUE(readFileBounded(target, 64 << 20).data == savedBytes(b, d.path / "expected.bmp"));
 }
