@@ -28,6 +28,13 @@ WorkerPool &WorkerPool::shared()
     return *pool;
 }
 
+void WorkerPool::countIn(Crew &crew)
+{
+    std::lock_guard crewLock(crew.state->m);
+    ++crew.state->size;
+    ++crew.state->running;
+}
+
 WorkerPool::Crew WorkerPool::run(int count, const std::function<void()> &task)
 {
     Crew crew;
@@ -37,31 +44,29 @@ WorkerPool::Crew WorkerPool::run(int count, const std::function<void()> &task)
     // One that ends meanwhile waits for the pool's lock to go back among the idle.
     std::lock_guard lock(m);
     for (int i = 0; i < count; ++i) {
-        Worker *w = nullptr;
         if (!idle.empty()) {
-            w = idle.back();
+            Worker *w = idle.back();
             idle.pop_back();
-        } else {
-            auto fresh = std::make_unique<Worker>();
-            try {
-                fresh->thread = std::thread([this, p = fresh.get()] { loop(*p); });
-            } catch (const std::system_error &) {
-                break; // no more threads to be had: render with those there are
+            countIn(crew);
+            {
+                std::lock_guard workerLock(w->m);
+                w->task = task;
+                w->crew = crew.state;
             }
-            w = fresh.get();
-            all.push_back(std::move(fresh));
+            w->cv.notify_one();
+            continue;
         }
-        {
-            std::lock_guard crewLock(crew.state->m);
-            ++crew.state->size;
-            ++crew.state->running;
+        // A new thread has its task before it starts: it never waits to be woken for it.
+        auto fresh = std::make_unique<Worker>();
+        fresh->task = task;
+        fresh->crew = crew.state;
+        try {
+            fresh->thread = std::thread([this, p = fresh.get()] { loop(*p); });
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: render with those there are
         }
-        {
-            std::lock_guard workerLock(w->m);
-            w->task = task;
-            w->crew = crew.state;
-        }
-        w->cv.notify_one();
+        countIn(crew);
+        all.push_back(std::move(fresh));
     }
     return crew;
 }

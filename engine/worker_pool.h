@@ -53,6 +53,7 @@ private:
     };
     WorkerPool() = default;
     void loop(Worker &w);
+    static void countIn(Crew &crew); // one more thread at work on it
 
     std::mutex m;
     std::vector<std::unique_ptr<Worker>> all;
