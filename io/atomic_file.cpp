@@ -342,10 +342,10 @@ int PendingFile::writeAt(std::string_view data, long long offset)
     return 0;
 }
 
-void PendingFile::startWriteback()
+void PendingFile::startWriteback(long long offset, long long bytes)
 {
     // Only begun here: a failure of the writeback is the sync's to report.
-    (void)::sync_file_range(fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    (void)::sync_file_range(fd(), off_t(offset), off_t(bytes), SYNC_FILE_RANGE_WRITE);
 }
 
 bool PendingFile::targetUnchanged() const
@@ -405,7 +405,20 @@ std::optional<WriteFailure> writeFileAtomically(const std::string &name, const F
         return failure;
     // The pieces' own failure ends the save with the file's removal: nothing half-written
     // stays.
-    if (const int error = writeAll(file->fd(), next))
+    // A large file's writeback is begun every few megabytes as its pieces come (a poster's
+    // bands as they render), so that the sync at the end waits for the last of them only.
+    constexpr long long WritebackBytes = 4 << 20;
+    long long written = 0, backed = 0;
+    const FilePieces counted = [&]() -> std::string_view {
+        if (written - backed >= WritebackBytes) {
+            file->startWriteback(backed, written - backed);
+            backed = written;
+        }
+        const std::string_view piece = next();
+        written += (long long)piece.size();
+        return piece;
+    };
+    if (const int error = writeAll(file->fd(), counted))
         return file->fail(WriteFailure::Stage::Write, error, "writing the data");
     return file->commit();
 }

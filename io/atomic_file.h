@@ -57,8 +57,9 @@ public:
     int fd() const;
     // Writes all of `data` at `offset`: 0, or the errno of the write that failed.
     int writeAt(std::string_view data, long long offset);
-    // Starts the writeback of what has been written so far, without waiting for it.
-    void startWriteback();
+    // Starts the writeback of [offset, offset + bytes) (0 bytes: to the end), without waiting
+    // for it.
+    void startWriteback(long long offset = 0, long long bytes = 0);
     // Whether the target is still the file (or the absence of one) that begin() found, so
     // that what it took from it (its mode, its owner) still holds.
     bool targetUnchanged() const;

@@ -159,6 +159,24 @@ TEST(AtomicFile, AWriteFailingPartWayLeavesTheOldFile)
     EXPECT_EQ(readFileBounded(target).data, "");
 }
 
+// A file of many megabytes, whose writeback is begun as its pieces come, is every piece in
+// turn.
+TEST(AtomicFile, ALargeFileIsEveryPieceInTurn)
+{
+    TempDir d;
+    const std::string target = (d.path / "large.bmp").string();
+    std::string piece(3 << 20, '\0'), expected;
+    int given = 0;
+    writeFileOrThrow(target, [&]() -> std::string_view {
+        if (given == 7)
+            return {};
+        std::fill(piece.begin(), piece.end(), char('a' + given++));
+        expected += piece;
+        return piece;
+    });
+    EXPECT_TRUE(readFileBounded(target, 64 << 20).data == expected);
+}
+
 } // namespace
 
 namespace {
