@@ -282,7 +282,7 @@ void ColourMap::row(
     const colour_detail::SteppedRow table { steps.data(), first, std::int32_t(lowest),
         std::int32_t(last), std::int32_t(steppedEntries), limit, insideWord };
     constexpr int Piece = 1024;
-    std::int32_t rest[Piece];
+    std::int32_t rest[Piece + 16]; // the lanes store sixteen at a time
     for (int from = 0; from < n; from += Piece) {
         const int m = std::min(Piece, n - from);
         const int left = colour_detail::steppedRowVector(
@@ -381,8 +381,10 @@ int steppedRowVector(const SteppedRow &t, const std::int32_t *counts, const floa
         _mm512_mask_storeu_epi32(out + c, known, p);
         _mm512_mask_storeu_epi32(out + c, in, inside);
         const __mmask16 others = valid & ~(known | in);
-        _mm512_mask_compressstoreu_epi32(
-            rest + left, others, _mm512_add_epi32(lanes, _mm512_set1_epi32(c)));
+        // Compressed in a register and stored whole (rest has room for it): a compressing
+        // store to memory is microcoded and slow on some CPUs.
+        _mm512_storeu_si512(rest + left,
+            _mm512_maskz_compress_epi32(others, _mm512_add_epi32(lanes, _mm512_set1_epi32(c))));
         left += __builtin_popcount(others);
     }
     return left;

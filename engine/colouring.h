@@ -52,7 +52,8 @@ namespace colour_detail {
         std::uint32_t inside;
     };
     // The cells of counts[0 .. n) that are inside or whose step's pixel is known, on AVX-512
-    // lanes, into out; the others' indices go to rest, and their number is returned.
+    // lanes, into out; the others' indices go to rest (room for n + 16), and their number is
+    // returned.
     int steppedRowVector(const SteppedRow &table, const std::int32_t *counts,
         const float *fractions, int n, std::uint32_t *out, std::int32_t *rest);
 } // namespace colour_detail
