@@ -122,6 +122,10 @@ namespace {
                 const V m2 = _mm512_load_pd(modulus2 + (c - from));
                 const M ok = M(_mm512_cmp_pd_mask(m2, _mm512_set1_pd(1), _CMP_GT_OQ)
                     & _mm512_cmp_pd_mask(m2, _mm512_set1_pd(DBL_MAX), _CMP_LE_OQ));
+                if (!ok) { // eight cells inside: no logarithms to take
+                    _mm256_storeu_ps(fractions + c, _mm256_setzero_ps());
+                    continue;
+                }
                 const V bits = _mm512_mul_pd(log2Of(m2), _mm512_set1_pd(0.5));
                 V f = _mm512_add_pd(_mm512_load_pd(steps + (c - from)), _mm512_set1_pd(1));
                 if constexpr (Power == 2)
