@@ -207,7 +207,8 @@ BmpStream::BmpStream(std::string path, const Bitmap &picture)
     s.taken.assign(std::size_t(picture.height()), 0);
     // A new thread starts on its parent's processor and may wait there for as long as the
     // parent computes (3 ms of 3 in most tries on a 15-core VM): it is sent to another one,
-    // and given them all back once it runs.
+    // and takes them all back once it runs (one that ran before it was sent keeps to the
+    // others, which costs it nothing).
     cpu_set_t all;
     const bool known = ::sched_getaffinity(0, sizeof all, &all) == 0;
     try {
