@@ -177,12 +177,22 @@ public:
                 break;
             int next = nextRow.load(std::memory_order_relaxed);
             if (next < rows && next < k + ringSize) {
-                if (nextRow.compare_exchange_weak(next, next + 1, std::memory_order_relaxed))
+                if (nextRow.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
                     timed([&] { compute(next); });
+                    rowsTakenUntimed = 0;
+                }
                 continue;
             }
             waitForChange(ready, now);
         }
+        // The rows this thread makes itself are timed. Helpers that keep ahead of it leave it
+        // none while the rows' cost may still grow (a band of dear rows at the set's edge):
+        // then their rows count where they cost more than twice what this thread's last did.
+        // Always counted, theirs would take on more helpers than pay, as rows take longer on
+        // other cores.
+        if (measuring() && ++rowsTakenUntimed > 3
+            && slotState[slot].nanoseconds > 2 * std::min({ recent[0], recent[1], recent[2] }))
+            recent[timedRows++ % 3] = slotState[slot].nanoseconds;
         std::int32_t *counts = countsOf(k, slot);
         given = escapesOf(slot);
         givenFractions = fractionsOf(slot);
@@ -254,19 +264,22 @@ private:
         return pixels;
     }
 
-    // While helpers may still be taken on, the rows this thread computes are timed.
+    // While helpers may still be taken on, the rows are timed.
     bool measuring() const { return adaptive && helpers < mostHelpers; }
-    template <class Rows> void timed(const Rows &rows)
+    template <class Rows> static long long nanosecondsOf(const Rows &rows)
     {
-        if (!measuring()) {
-            rows();
-            return;
-        }
         const auto t0 = std::chrono::steady_clock::now();
         rows();
-        recent[timedRows++ % 3] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::chrono::steady_clock::now() - t0)
-                                      .count();
+            .count();
+    }
+    template <class Rows> void timed(const Rows &rows)
+    {
+        if (measuring())
+            recent[timedRows++ % 3] = nanosecondsOf(rows);
+        else
+            rows();
     }
 
     // `count` more helpers, from row k on: the rows before it are taken already. The slots are
@@ -356,9 +369,23 @@ private:
         const std::size_t slot = std::size_t(k % ringSize);
         const int lim = limit.load(std::memory_order_relaxed);
         std::int32_t *counts = countsOf(k, slot);
-        slotState[slot].coloured
-            = make(k, lim, counts, escapesOf(slot), fractionsOf(slot), pixelsOf(slot)) != nullptr;
-        slotState[slot].limit = lim;
+        SlotState &state = slotState[slot];
+        const auto made = [&] {
+            state.coloured
+                = make(k, lim, counts, escapesOf(slot), fractionsOf(slot), pixelsOf(slot)) != nullptr;
+        };
+        // Timed for the committing thread while it may take on helpers (adaptive is set for
+        // good before the first starts; the rest of the decision is that thread's own). A
+        // thread's first row is not: it pays for the thread's fresh stack, not for the row.
+        thread_local bool warm = false;
+        if (adaptive && warm)
+            state.nanoseconds = nanosecondsOf(made);
+        else {
+            state.nanoseconds = 0;
+            made();
+        }
+        warm = true;
+        state.limit = lim;
         slotState[slot].readyRow.store(k, std::memory_order_release);
         slotState[slot].readyRow.notify_one();
     }
@@ -413,6 +440,7 @@ private:
         std::atomic<int> readyRow { -1 }; // the row whose counts the slot holds
         int limit = 0; // the limit it was computed under
         bool coloured = false; // its pixels made
+        long long nanoseconds = 0; // what the row took, on an adaptive render
     };
     std::unique_ptr<SlotState[]> slotState;
     int ringSize = 0;
@@ -424,6 +452,7 @@ private:
     int ringSlots = 0; // the ring's size asked for, or 0
     long long recent[3] {}; // nanoseconds of the last rows timed
     int timedRows = 0;
+    int rowsTakenUntimed = 0; // rows taken since this thread last made one
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
     std::atomic<int> released { 0 }; // the first row not yet taken (bounded ring only)
     std::atomic<bool> stopped { false };
