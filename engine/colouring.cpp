@@ -117,7 +117,7 @@ ColourMap::ColourMap(
     table.resize(std::size_t(n));
     for (std::int64_t i = 0; i < n; ++i)
         table[std::size_t(i)] = entryOf(std::int32_t(from + i));
-    if (isSmooth) {
+    if (isSmooth && !ranged) {
         steppedEntries = std::min<std::int64_t>(n - 1, SteppedCounts);
         steps.assign(std::size_t(steppedEntries) * WeightSteps, 0);
         // Entries whose neighbour is many bytes away split too many steps to pay: mixed. A

@@ -139,7 +139,10 @@ private:
     // holds that pixel, Split where its ends differ (those cells are mixed), or 0 until a
     // cell first needs it; the workers that colour rows fill it in as they go.
     static constexpr int WeightSteps = colour_detail::SteppedRow::WeightSteps;
-    static constexpr int SteppedCounts = 4096; // from `first`, the counts cheap cells have
+    // The steps pay where many cells share each: under the low counts that cheap cells have,
+    // not over a deep map's range of counts (whose cells are spread over thousands of them,
+    // too few a step to pay for filling it in).
+    static constexpr int SteppedCounts = 1024; // from `first`; none when the counts are given
     static constexpr std::uint32_t Split = 1; // no pixel: those are opaque
     std::int64_t steppedEntries = 0;
     mutable std::vector<std::uint32_t> steps; // WeightSteps slots an entry
