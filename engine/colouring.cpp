@@ -197,7 +197,7 @@ std::uint32_t ColourMap::mixed(std::int32_t count, float fraction) const
     const auto at = [this](std::int64_t j) {
         const std::int64_t t = j - first;
         return t >= 0 && t < std::int64_t(table.size()) ? table[std::size_t(t)]
-                                                         : entryOf(std::int32_t(j));
+                                                        : entryOf(std::int32_t(j));
     };
     const Entry a = at(i);
     if (!(w > 0))
@@ -232,7 +232,8 @@ __attribute__((always_inline)) inline std::uint32_t ColourMap::mixEntries(
 // The weights of a step are [step, step + 1) / WeightSteps, above 0 and below 1.
 std::uint32_t ColourMap::stepPixel(std::int64_t t, int step) const
 {
-    const float low = step > 0 ? float(step) / WeightSteps : std::numeric_limits<float>::denorm_min();
+    const float low
+        = step > 0 ? float(step) / WeightSteps : std::numeric_limits<float>::denorm_min();
     const float high = std::nextafter(float(step + 1) / WeightSteps, 0.0f);
     const std::uint32_t p = mixEntries(t, low);
     return p == mixEntries(t, high) ? p : Split;
@@ -252,7 +253,8 @@ void ColourMap::row(
     // a lookup. Those of a step not yet known or split are mixed with mixed()'s arithmetic on
     // the three channels at once (the same float operations, lane by lane); every other cell
     // (the ends, the inside, counts beyond the table) takes mixed() itself.
-    const auto cell = [&](std::int32_t k, float f) __attribute__((always_inline)) {
+    const auto cell = [&](std::int32_t k, float f) __attribute__((always_inline))
+    {
         std::int64_t i;
         float w;
         entryAndWeight(k, f, i, w);
@@ -337,8 +339,8 @@ void colourMapRows(const IterationMap &map, const float *fractions, const Colour
 // could be the copy the linker keeps for the whole program.
 namespace zevok::colour_detail {
 
-int steppedRowVector(const SteppedRow &t, const std::int32_t *counts, const float *fractions,
-    int n, std::uint32_t *out, std::int32_t *rest)
+int steppedRowVector(const SteppedRow &t, const std::int32_t *counts, const float *fractions, int n,
+    std::uint32_t *out, std::int32_t *rest)
 {
     const __m512i limit = _mm512_set1_epi32(t.limit), first = _mm512_set1_epi32(t.first);
     const __m512i lowest = _mm512_set1_epi32(t.lowest), last = _mm512_set1_epi32(t.last);
@@ -353,10 +355,10 @@ int steppedRowVector(const SteppedRow &t, const std::int32_t *counts, const floa
         const __m512 f = _mm512_maskz_loadu_ps(valid, fractions + c);
         // entryAndWeight's first three cases: a fraction in 0 .. 1, in 1 .. 2 or in -1 .. 0
         // (the cells of the first counts far out, whose orbits do not square cleanly yet).
-        const __mmask16 low = _mm512_cmp_ps_mask(f, zero, _CMP_GE_OQ)
-            & _mm512_cmp_ps_mask(f, unit, _CMP_LT_OQ);
-        const __mmask16 high = _mm512_cmp_ps_mask(f, unit, _CMP_GE_OQ)
-            & _mm512_cmp_ps_mask(f, two, _CMP_LT_OQ);
+        const __mmask16 low
+            = _mm512_cmp_ps_mask(f, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(f, unit, _CMP_LT_OQ);
+        const __mmask16 high
+            = _mm512_cmp_ps_mask(f, unit, _CMP_GE_OQ) & _mm512_cmp_ps_mask(f, two, _CMP_LT_OQ);
         const __mmask16 under = _mm512_cmp_ps_mask(f, _mm512_set1_ps(-1), _CMP_GE_OQ)
             & _mm512_cmp_ps_mask(f, zero, _CMP_LT_OQ);
         __m512i i = _mm512_mask_add_epi32(k, high, k, one);
@@ -374,7 +376,8 @@ int steppedRowVector(const SteppedRow &t, const std::int32_t *counts, const floa
         static_assert(SteppedRow::WeightSteps == 1 << 6);
         const __m512i slot = _mm512_add_epi32(_mm512_slli_epi32(e, 6),
             _mm512_cvttps_epi32(_mm512_mul_ps(w, _mm512_set1_ps(float(SteppedRow::WeightSteps)))));
-        const __m512i p = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, slot, t.steps, 4);
+        const __m512i p
+            = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), fast, slot, t.steps, 4);
         // 0 (not known yet) and 1 (split) are no pixels.
         const __mmask16 known = fast & _mm512_cmpgt_epu32_mask(p, one);
         const __mmask16 in = valid & ~escaped;

@@ -148,7 +148,6 @@ private:
     mutable std::vector<std::uint32_t> steps; // WeightSteps slots an entry
 };
 
-
 // Colours a stored map into a picture: cell (x, y) becomes pixel (x, y) for every pixel of the
 // picture (an 800 x 600 picture of the 801 x 601 map). `fractions` holds one float a cell,
 // row by row as the map does, or is null when the colouring is not smooth.

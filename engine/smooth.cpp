@@ -82,8 +82,8 @@ namespace {
                     cr[v] = _mm512_loadu_pd(re + c);
                     xx[v] = _mm512_mul_pd(x[v], x[v]);
                     yy[v] = _mm512_mul_pd(y[v], y[v]);
-                    open[v] = M(valid
-                        & _mm512_cmp_pd_mask(_mm512_add_pd(xx[v], yy[v]), r2, _CMP_LT_OQ));
+                    open[v] = M(
+                        valid & _mm512_cmp_pd_mask(_mm512_add_pd(xx[v], yy[v]), r2, _CMP_LT_OQ));
                 }
                 static_assert(Group == 4);
                 for (int k = 0; k < 64 && (open[0] | open[1] | open[2] | open[3]); ++k) {
@@ -150,11 +150,10 @@ template <int Power>
 void smoothRow(const std::int32_t *counts, const EscapePoint *escapes, const double *re, double im,
     int n, int maxIteration, float *fractions)
 {
-    const int c
-        = vectorKernel() ? smoothRowVector<Power>(counts, escapes, re, im, n, maxIteration, fractions)
-                         : 0;
-    smoothRowScalar<Power>(
-        counts + c, escapes + c, re + c, im, n - c, maxIteration, fractions + c);
+    const int c = vectorKernel()
+        ? smoothRowVector<Power>(counts, escapes, re, im, n, maxIteration, fractions)
+        : 0;
+    smoothRowScalar<Power>(counts + c, escapes + c, re + c, im, n - c, maxIteration, fractions + c);
 }
 
 template void smoothRow<2>(

@@ -23,9 +23,9 @@ TEST(ColourRows, TheRowMixesAsEachCellDoes)
     // The fractions the inline mix takes and those it leaves to mixed(): inside (0, 1), from
     // 1 on (the next count's band), below 0, next to 0 and to the ends of -1 .. 2, beyond them;
     // so close below 0 that its weight rounds up to 1.
-    const float fractions[] = { 0.5f, 0.999999f, 0x1p-13f, 0x1p-14f, 0.0f, 1.0f, 1.5f, 1.0000001f,
-        1.9999999f, 2.0f, 3.25f, -0.25f, -0x1p-13f, -0x1p-20f, -0x1p-30f, -1.0f, -0.9999999f,
-        -1.5f, nan };
+    const float fractions[]
+        = { 0.5f, 0.999999f, 0x1p-13f, 0x1p-14f, 0.0f, 1.0f, 1.5f, 1.0000001f, 1.9999999f, 2.0f,
+              3.25f, -0.25f, -0x1p-13f, -0x1p-20f, -0x1p-30f, -1.0f, -0.9999999f, -1.5f, nan };
     // Deep limits too, with the counts of a deep map tabled (its lowest and highest escaped
     // count): the counts at and beyond the table's ends are mixed() from entries of their own.
     const struct Case {

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <type_traits>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace zevok;
@@ -385,6 +385,36 @@ TEST(ExplorerColours, RecolouringEqualsRenderingWithTheColours)
         recoloured.e.setColouring({});
         EXPECT_TRUE(recoloured.state.Image1 == plainPicture);
     }
+}
+
+// A render's colours are kept for the next one: after the gradient, the limit or the palette
+// changed in between, the next render must show the colours made afresh, not the kept ones.
+TEST(ExplorerColours, ARenderAfterTheColoursChangedShowsTheNewOnes)
+{
+    Fixture f(0);
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        f.e.render();
+        const ColourMap fresh(f.state.colouring, f.state.gradientTable, f.state.maxIteration);
+        Bitmap expected(PictureWidth, PictureHeight);
+        colourMap(f.state.iterationMap, f.state.fractions.data(), fresh, expected);
+        EXPECT_TRUE(expected == f.state.Image1);
+    };
+    f.e.setLimit(600);
+    f.e.setColouring({ std::nullopt, true });
+    check("first");
+    check("the same again");
+    f.e.setGradient(blendTable(0, 0, 80, 255, 200, 0));
+    check("gradient");
+    f.e.setLimit(300);
+    check("limit");
+    Palette slow = *findShippedPalette("Classic");
+    slow.density = 900;
+    f.e.setColouring({ slow, true });
+    check("palette");
+    slow.density = 700;
+    f.e.setColouring({ slow, true });
+    check("density");
 }
 
 // Smooth colours turned on during the first render: the rows already made need their
