@@ -14,37 +14,32 @@
 
 namespace zevok {
 
-namespace {
-    long double linearOf(long double s)
-    {
-        return s <= 0.04045L ? s / 12.92L : std::pow((s + 0.055L) / 1.055L, 2.4L);
-    }
+// Made by powers (made_tables.cpp) and kept as numbers: 256 powers cost a plain render more
+// than its colours.
+constexpr std::array<float, 256> colour_detail::LinearOfBytes = {
+#include "linear_of_bytes.inc"
+};
+constexpr std::array<long double, 255> colour_detail::ByteEdges = {
+#include "byte_edges.inc"
+};
 
-    const std::array<float, 256> &linearTable()
-    {
-        static const std::array<float, 256> t = [] {
-            std::array<float, 256> a {};
-            for (int i = 0; i < 256; ++i)
-                a[std::size_t(i)] = float(linearOf(i / 255.0L));
-            return a;
-        }();
-        return t;
-    }
+namespace {
+    using colour_detail::ByteEdges;
+    using colour_detail::LinearOfBytes;
 
     // Linear light in 1/65535 steps to sRGB bytes: fine enough that the darkest bytes, where
     // sRGB is steepest, still come out as the nearest byte.
     using colour_detail::LinearSteps;
     const std::array<std::uint8_t, LinearSteps + 1> &byteTable()
     {
-        // Made from the 255 steps between bytes (the linear light half-way between two
-        // bytes' values), not a power a step: the table is ready in microseconds.
+        // Made from the 255 edges between bytes, not a power a step: the table is ready in
+        // microseconds.
         static const std::array<std::uint8_t, LinearSteps + 1> t = [] {
             std::array<std::uint8_t, LinearSteps + 1> a {};
             int byte = 0;
-            long double next = linearOf(0.5L / 255);
             for (int i = 0; i <= LinearSteps; ++i) {
-                while (byte < 255 && (long double)i / LinearSteps >= next)
-                    next = linearOf((++byte + 0.5L) / 255);
+                while (byte < 255 && (long double)i / LinearSteps >= ByteEdges[std::size_t(byte)])
+                    ++byte;
                 a[std::size_t(i)] = std::uint8_t(byte);
             }
             return a;
@@ -57,7 +52,7 @@ namespace {
     int designedIndex(std::int32_t k, int limit) { return cycledColorIndex(k, limit); }
 } // namespace
 
-float linearOfByte(int byte) { return linearTable()[std::size_t(byte & 0xFF)]; }
+float linearOfByte(int byte) { return LinearOfBytes[std::size_t(byte & 0xFF)]; }
 
 namespace {
     // Inlined where the mix runs once a cell: called out of line, and through the table's

@@ -32,6 +32,7 @@
 #include "smooth.h"
 #include "types.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -43,6 +44,10 @@ namespace zevok {
 namespace colour_detail {
     // Linear light in 1 / LinearSteps steps indexes the table back to sRGB bytes.
     constexpr int LinearSteps = 65535;
+    // The linear light of each sRGB byte, and the linear light half-way between byte b and
+    // b + 1 (made_tables.h).
+    extern const std::array<float, 256> LinearOfBytes;
+    extern const std::array<long double, 255> ByteEdges;
 
     // A ColourMap's pixels by weight step, for the lanes below.
     struct SteppedRow {

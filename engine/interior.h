@@ -25,13 +25,7 @@ public:
     static constexpr double InnerRadius = 0.47; // a disc within every radius
     static constexpr double OuterRadius = 0.7875; // a disc around the whole component
 
-    static const FourthPowerInterior &get()
-    {
-        static const FourthPowerInterior table;
-        return table;
-    }
-
-    bool contains(double re, double im) const
+    static bool contains(double re, double im)
     {
         const double r2 = re * re + im * im;
         if (r2 < InnerRadius * InnerRadius)
@@ -51,45 +45,11 @@ public:
         return r2 < edge * edge;
     }
 
-private:
-    FourthPowerInterior()
-    {
-        const double r = std::cbrt(0.25);
-        // The edge point at phi: its angle seen from 0, the angle's rise, and its radius; angle
-        // and radius rise with phi from the cusp (phi = 0) to the middle (phi = pi/3).
-        const auto angle = [](double phi) {
-            return phi + std::atan2(-std::sin(3 * phi) / 4, 1 - std::cos(3 * phi) / 4);
-        };
-        const auto rise = [](double phi) {
-            const double c = std::cos(3 * phi);
-            return 1 - 3 * (c / 4 - 1.0 / 16) / (1 - c / 2 + 1.0 / 16);
-        };
-        const auto radiusAt
-            = [r](double phi) { return r * std::sqrt(1 - std::cos(3 * phi) / 2 + 1.0 / 16); };
-        // Each step's phi by Newton's method, kept within a shrinking bracket [lo, hi] with
-        // angle(lo) <= want, and lo taken: a few turns a step, where halving takes fifty (the
-        // table is made once, on the first z^4 render, and should cost little).
-        double from = 0;
-        for (int k = 0; k <= Steps; ++k) {
-            const double want = k * (Pi / 3) / Steps;
-            double lo = from, hi = Pi / 3, phi = from;
-            for (int i = 0; i < 100 && hi - lo > 1e-15; ++i) {
-                const double a = angle(phi);
-                (a <= want ? lo : hi) = phi;
-                const double d = rise(phi);
-                double next = d > 0 ? phi - (a - want) / d : lo;
-                if (!(next > lo && next < hi))
-                    next = (lo + hi) / 2;
-                if (next == phi)
-                    break;
-                phi = next;
-            }
-            radius[std::size_t(k)] = radiusAt(lo);
-            from = lo;
-        }
-    }
-
-    std::array<double, Steps + 1> radius;
+    // Each step's radius by Newton's method on the edge's angle (made_tables.cpp), kept as
+    // numbers: made in the process it cost more than a render of a view wholly inside.
+    static constexpr std::array<double, Steps + 1> radius = {
+#include "fourth_power_edge.inc"
+    };
 };
 
 // The three components of the z^4 set where the orbit of 0 is attracted to a cycle of two:
@@ -198,7 +158,7 @@ template <int Power> inline bool knownInside(double re, double im)
         const double u = (re + 1) * Grow;
         return u * u + b * b < 0.0625;
     } else {
-        return FourthPowerInterior::get().contains(re, im);
+        return FourthPowerInterior::contains(re, im);
     }
 }
 
