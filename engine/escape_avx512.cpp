@@ -1,3 +1,4 @@
+#include "cpu_features.h"
 #include "escape.h"
 
 #include <cmath>
@@ -12,13 +13,6 @@
 namespace zevok {
 
 namespace {
-    bool cpuHasAvx512()
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
-            && __builtin_cpu_supports("avx512vl");
-    }
-
     bool x87Asked()
     {
         const char *v = std::getenv("ZEVOK_KERNEL");

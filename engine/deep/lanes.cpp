@@ -1,5 +1,7 @@
 #include "lanes.h"
 
+#include "cpu_features.h"
+
 #include <immintrin.h>
 
 #include <cstddef>
@@ -299,7 +301,7 @@ namespace {
 bool vectorRow(int power, const CellContext &k, const double *dcr, double dci, int columns,
     std::int32_t *out, double *escapeZ)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = cpuHasAvx2();
     if (!avx2)
         return false;
     if (power == 2)
