@@ -64,10 +64,9 @@ constexpr int redOf(TColor c) { return int(c & 0xFF); }
 constexpr int greenOf(TColor c) { return int(c >> 8 & 0xFF); }
 constexpr int blueOf(TColor c) { return int(c >> 16 & 0xFF); }
 
-// Round to nearest with ties to even, as the arithmetic of the program requires.
-inline long long roundEven(long double v)
-{
-    return static_cast<long long>(__builtin_nearbyintl(v));
-}
+// Round to nearest with ties to even, as the arithmetic of the program requires. llrint rounds
+// as nearbyint does in that mode, without saving and restoring the FPU's state each call (a
+// render makes over a thousand of them).
+inline long long roundEven(long double v) { return __builtin_llrintl(v); }
 
 } // namespace zevok
