@@ -176,7 +176,10 @@ namespace zevok {
 struct BmpStream::Shared {
     // Rows in their file form, in the order told, with their file rows.
     struct Run {
-        std::string bytes;
+        // Not a string: growing one fills its new bytes with zeros first, a pass over the whole
+        // picture for nothing.
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0, room = 0;
         std::vector<int> rows;
     };
     std::mutex lock;
@@ -257,13 +260,14 @@ void BmpStream::rowsDrawn(int top, int bottom)
     const std::size_t rowBytes = std::size_t(w) * 4;
     for (int y = bottom - 1; y >= top; --y) { // a BMP stores its bottom row first
         Shared::Run &run = s.filling;
-        if (run.bytes.capacity() < RunBytes + rowBytes)
-            run.bytes.reserve(RunBytes + rowBytes);
-        const std::size_t at = run.bytes.size();
-        run.bytes.resize(at + rowBytes);
-        bmpFileRow(drawing.row(y), w, run.bytes.data() + at);
+        if (run.room < RunBytes + rowBytes) {
+            run.bytes.reset(new char[RunBytes + rowBytes]); // only a new run: one is sent once full
+            run.room = RunBytes + rowBytes;
+        }
+        bmpFileRow(drawing.row(y), w, run.bytes.get() + run.size);
+        run.size += rowBytes;
         run.rows.push_back(h - 1 - y);
-        if (run.bytes.size() < RunBytes)
+        if (run.size < RunBytes)
             continue;
         {
             const std::lock_guard<std::mutex> hold(s.lock);
@@ -302,7 +306,7 @@ void BmpStream::run()
             std::size_t j = i + 1;
             while (j < run.rows.size() && run.rows[j] == run.rows[j - 1] + 1)
                 ++j;
-            const std::string_view bytes(run.bytes.data() + rowBytes * i, rowBytes * (j - i));
+            const std::string_view bytes(run.bytes.get() + rowBytes * i, rowBytes * (j - i));
             if (s.file->writeAt(
                     bytes, (long long)(HeaderSize + rowBytes * std::size_t(run.rows[i])))
                 != 0)
@@ -313,7 +317,7 @@ void BmpStream::run()
         }
         if (!s.failed)
             s.file->startWriteback();
-        run.bytes.clear();
+        run.size = 0;
         run.rows.clear();
         const std::lock_guard<std::mutex> hold(s.lock);
         s.spare.push_back(std::move(run));
