@@ -33,10 +33,12 @@ void Explorer::recolour()
     // Before the first render the picture area holds no fractal, and stays empty.
     if (history.empty())
         return;
-    colourMap(iterationMap, colouring.smooth && !fractions.empty() ? fractions.data() : nullptr,
-        *colours, Image1, renderThreads);
     // A press on the picture puts the backup back: it shows the same counts, so it takes the
     // new colours too. During a render it holds the picture a Stop puts back, and stays.
+    if (iterating)
+        pictureWillChange();
+    colourMap(iterationMap, colouring.smooth && !fractions.empty() ? fractions.data() : nullptr,
+        *colours, Image1, renderThreads);
     if (!iterating)
         zalohuj_bitmapu();
     controls.pictureChanged(0, 0, Image1.width(), Image1.height());

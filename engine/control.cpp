@@ -164,6 +164,7 @@ void Explorer::draw_fractal()
     const RenderFrame frame(*this);
     const TIterationWindow v = thisIteration;
     renderCompleted = false;
+    pictureWillChange();
     if (deepMode && functionIndex != -1)
         renderDeep();
     else if (functionIndex == 0)
@@ -175,12 +176,21 @@ void Explorer::draw_fractal()
         noteRendered();
 }
 
-void Explorer::zalohuj_bitmapu() { Image3.copyFrom(Image1); }
+void Explorer::zalohuj_bitmapu() { backupIsPicture = true; }
 
 void Explorer::obnov_bitmapu()
 {
-    Image1.copyFrom(Image3);
+    // Image3 keeps the backup after this: the picture may change again without a copy.
+    if (!backupIsPicture)
+        Image1.copyFrom(Image3);
     controls.pictureChanged(0, 0, Image1.width(), Image1.height());
+}
+
+void Explorer::pictureWillChange()
+{
+    if (backupIsPicture)
+        Image3.copyFrom(Image1);
+    backupIsPicture = false;
 }
 
 void Explorer::inactivewhileiterate()

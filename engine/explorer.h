@@ -122,7 +122,6 @@ struct ExplorerState {
 
     Bitmap Image1 { PictureWidth, PictureHeight }; // the picture
     Bitmap Image2 { StripWidth, StripHeight }; // the gradient strip
-    Bitmap Image3 { PictureWidth, PictureHeight }; // hidden backup of the picture
     int functionIndex = 0; // selected item of ComboBox1: 0, 1, or -1 for none
     std::vector<std::string> log;
 
@@ -152,6 +151,9 @@ public:
     void setLogLineLimit(std::size_t lines) { logLineLimit = lines; }
 
     const ExplorerState &state() const { return *this; }
+    // The picture a Stop or a press on the picture puts back: the last finished render's,
+    // recoloured with the picture since.
+    const Bitmap &pictureBackup() const { return backupIsPicture ? Image1 : Image3; }
     // The state a fractal file stores.
     FractalDocument document() const;
     // The default view of a function item for the picture's size; none for index -1.
@@ -290,8 +292,15 @@ private:
     void DrawMandelbrot4(double BottomX, double BottomY, double dx, double dy, int W, int H);
     void iteration_stopped(); // the read-outs of a row after a Stop
     void draw_fractal(); // the render's frame: status, gating, the renderer of the function
-    void zalohuj_bitmapu(); // backs up the picture into Image3
-    void obnov_bitmapu(); // restores the picture from Image3
+    void zalohuj_bitmapu(); // backs up the picture
+    void obnov_bitmapu(); // restores the picture from its backup
+    // Called before anything changes the picture: the backup, where it is the picture as it
+    // stands, is copied out first.
+    void pictureWillChange();
+    // The backup is copied only when the picture is about to change: after a render that
+    // nothing changes, as in zevok-render, it is never made.
+    Bitmap Image3 { PictureWidth, PictureHeight };
+    bool backupIsPicture = false; // the backup is Image1 as it stands, not Image3
     void inactivewhileiterate(); // gates the controls that may not run during a render
     void activeafteriterate(); // enables what a render gated, and the filters
     void inactiveall(); // gates the controls during a filter, the Stop button too

@@ -46,6 +46,7 @@ private:
 template <class Body> void Explorer::filterFrame(const char *logLine, Body body)
 {
     const FilterFrame frame(*this);
+    pictureWillChange();
     if (logLine) {
         logEntry(logLine);
         controls.setReadout(Readout::Iterations, "Don't Iterate");

@@ -1,18 +1,21 @@
 #include "render.h"
 
+#include "deep/rows.h"
 #include "explorer.h"
 #include "file_store.h"
 #include "gradient.h"
 #include "picture.h"
 #include "row_source.h"
-#include "deep/rows.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zevok {
 
@@ -21,6 +24,31 @@ int renderProgress(int r, int W, int H)
     const long double percent = (long double)(r * (W + 1)) / (H * W) * 100;
     return int(roundEven(percent));
 }
+
+namespace {
+    // The sum of a row's counts, as the read-out shows it: wrapping as the int32 sum one after
+    // another would (it never comes near). Four lanes at a time: added one after another, the
+    // sum cost a wholly-inside render as much as colouring its pixels.
+    std::int32_t rowTotal(const std::int32_t *counts, int n)
+    {
+        int c = 0;
+        std::uint32_t total = 0;
+#if defined(__SSE2__)
+        __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+        for (; c + 8 <= n; c += 8) {
+            a = _mm_add_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i *>(counts + c)));
+            b = _mm_add_epi32(
+                b, _mm_loadu_si128(reinterpret_cast<const __m128i *>(counts + c + 4)));
+        }
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), _mm_add_epi32(a, b));
+        total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+        for (; c < n; ++c)
+            total += std::uint32_t(counts[c]);
+        return std::int32_t(total);
+    }
+} // namespace
 
 bool cellsApart(double BottomX, double BottomY, double dx, double dy, int columns, int rows)
 {
@@ -84,10 +112,11 @@ __attribute__((always_inline)) inline void Explorer::commitRow(
         return;
     // The row, its counts and the colours never overlap: told so, the compiler keeps the loop
     // as tight as it was with the colours in a local array.
-    std::uint32_t *__restrict px = Image1.row(y);
+    const int visible = columns < Image1.width() ? columns : Image1.width();
+    std::uint32_t *__restrict px
+        = visible == Image1.width() ? Image1.rowToOverwrite(y) : Image1.row(y);
     const std::int32_t *__restrict in = counts;
     const std::uint32_t *__restrict of = colours.of.data();
-    const int visible = columns < Image1.width() ? columns : Image1.width();
     for (int c = 0; c < visible; ++c)
         px[c] = of[std::size_t(in[c])];
     controls.pictureChanged(0, y, visible, y + 1);
@@ -104,10 +133,11 @@ void Explorer::commitSmoothRow(int y, const std::int32_t *counts, int columns,
     if (y >= Image1.height())
         return;
     const int visible = columns < Image1.width() ? columns : Image1.width();
+    std::uint32_t *px = visible == Image1.width() ? Image1.rowToOverwrite(y) : Image1.row(y);
     if (pixels)
-        std::memcpy(Image1.row(y), pixels, sizeof(std::uint32_t) * std::size_t(visible));
+        std::memcpy(px, pixels, sizeof(std::uint32_t) * std::size_t(visible));
     else
-        colours.row(counts, fractions.data() + std::size_t(y) * MapWidth, visible, Image1.row(y));
+        colours.row(counts, fractions.data() + std::size_t(y) * MapWidth, visible, px);
     controls.pictureChanged(0, y, visible, y + 1);
 }
 
@@ -177,8 +207,7 @@ void Explorer::renderRows(
         const EscapePoint *e = source.escapes();
         if (e && !escapeMap.empty() && H - r < MapHeight)
             std::copy_n(e, columns, escapeMap.data() + std::size_t(H - r) * MapWidth);
-        for (int c = 0; c < columns; ++c)
-            total += counts[c];
+        total += rowTotal(counts, columns);
         controls.pump();
         showProgress(renderProgress(r, W, H), std::to_string(total));
     }
@@ -201,8 +230,7 @@ std::function<void(double)> referenceShares(std::function<void(double)> onRefere
     };
 }
 
-std::optional<PictureRequest> Explorer::pictureRequest(
-    int width, int height, int supersample) const
+std::optional<PictureRequest> Explorer::pictureRequest(int width, int height, int supersample) const
 {
     if (functionIndex == -1)
         return std::nullopt;

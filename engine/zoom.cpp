@@ -76,6 +76,7 @@ void Explorer::drawOutline(int x1, int y1, int x2, int y2)
     const int top = std::min(y1, y2), bottom = std::max(y1, y2) - 1;
     if (right < left || bottom < top)
         return;
+    pictureWillChange();
     for (int x = left; x <= right; ++x) {
         Image1.invertPixel(x, top);
         if (bottom != top)

@@ -53,7 +53,6 @@ TForm1::TForm1(Options opts)
     ui->centralwidget->setFixedSize(ClientWidth, ClientHeight);
     ui->Image1->setBitmap(&fractal.state().Image1);
     ui->Image2->setBitmap(&fractal.state().Image2);
-    ui->Image3->setBitmap(&fractal.state().Image3);
     ui->ComboBox1->setCurrentIndex(0);
     setFixedSize(sizeHint());
     fractal.setRenderThreads(0); // one per core

@@ -1,6 +1,7 @@
 #include "escape.h"
 #include "recorder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zevok;
@@ -15,7 +16,7 @@ struct Snapshot {
     IterationMap map;
     explicit Snapshot(const Explorer &e)
         : picture(e.state().Image1)
-        , backup(e.state().Image3)
+        , backup(e.pictureBackup())
         , thisIteration(e.state().thisIteration)
         , nextIteration(e.state().nextIteration)
         , map(e.state().iterationMap)
@@ -26,7 +27,7 @@ struct Snapshot {
 void expectRestored(const Explorer &e, const Snapshot &s)
 {
     EXPECT_TRUE(e.state().Image1 == s.picture);
-    EXPECT_TRUE(e.state().Image3 == s.picture);
+    EXPECT_TRUE(e.pictureBackup() == s.picture);
     EXPECT_EQ(e.state().thisIteration, s.thisIteration);
     EXPECT_EQ(e.state().nextIteration, s.nextIteration);
     EXPECT_TRUE(e.state().iterationMap == s.map);
@@ -89,6 +90,104 @@ TEST(IterationControl, StopAtRowKPutsEverythingBack)
         }
 }
 
+// The picture a Stop or a press on the picture puts back is the one the last finished render
+// showed, with the colours of any recolouring since; never a filter's picture, a drag's
+// outline or the rows of a stopped render. Each case ends in a Stop or a press and compares
+// the picture with one rendered afresh.
+TEST(IterationControl, StopsAndPressesPutBackTheLastRendersPicture)
+{
+    const Colouring fire { *findShippedPalette("Fire"), false };
+    const auto rendered = [](const Colouring *colours, bool zoomed) {
+        Fixture r;
+        if (colours)
+            r.e.setColouring(*colours);
+        if (zoomed)
+            r.e.setView(Zoom);
+        r.e.render();
+        return r.state.Image1;
+    };
+    const Bitmap a = rendered(nullptr, false), aFire = rendered(&fire, false),
+                 zoom = rendered(nullptr, true);
+    const auto stopAt42 = [](Fixture &f, const std::function<void()> &render) {
+        f.pumps = 0;
+        f.onPump = [&f](int n) {
+            if (n == 42)
+                f.e.stop();
+        };
+        render();
+        f.onPump = [](int) {};
+    };
+    const auto drag = [](Fixture &f) {
+        f.e.startSelection(MouseButton::Left, 100, 100);
+        f.e.trackPointer(300, 250);
+        f.e.finishSelection(MouseButton::Left, 300, 250);
+    };
+    struct Case {
+        const char *name;
+        std::function<void(Fixture &)> run;
+        const Bitmap &expected;
+    } cases[] = {
+        { "press after a filter",
+            [](Fixture &f) {
+                f.e.applyFilter(Filter::Blurry);
+                f.e.startSelection(MouseButton::Left, 1, 1);
+            },
+            a },
+        { "press after a drag",
+            [&](Fixture &f) {
+                drag(f);
+                f.e.startSelection(MouseButton::Left, 5, 5);
+            },
+            a },
+        { "Stop after a drag",
+            [&](Fixture &f) {
+                drag(f);
+                stopAt42(f, [&f] { f.e.renderNextView(); });
+            },
+            a },
+        { "press after a recolouring and a filter",
+            [&](Fixture &f) {
+                f.e.setColouring(fire);
+                f.e.applyFilter(Filter::ColorBlur);
+                f.e.startSelection(MouseButton::Left, 1, 1);
+            },
+            aFire },
+        { "Stop after a recolouring",
+            [&](Fixture &f) {
+                f.e.setColouring(fire);
+                f.e.setView(Zoom);
+                stopAt42(f, [&f] { f.e.render(); });
+            },
+            aFire },
+        { "Stop of Back after a stopped render",
+            [&](Fixture &f) {
+                f.e.setNextView(Zoom);
+                f.e.renderNextView();
+                stopAt42(f, [&f] { f.e.render(); });
+                stopAt42(f, [&f] { f.e.goBack(); });
+            },
+            zoom },
+        { "press after Back",
+            [&](Fixture &f) {
+                f.e.setNextView(Zoom);
+                f.e.renderNextView();
+                f.e.goBack();
+                drag(f);
+                f.e.startSelection(MouseButton::Left, 5, 5);
+            },
+            a },
+    };
+    for (const Case &c : cases)
+        for (int threads : { 1, 0 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Fixture f(threads);
+            f.e.render();
+            c.run(f);
+            EXPECT_TRUE(f.state.Image1 == c.expected);
+            EXPECT_TRUE(f.e.pictureBackup() == c.expected);
+        }
+}
+
 TEST(IterationControl, AStoppedNextViewRendersAgainToItsEnd)
 {
     Fixture f;
@@ -101,7 +200,7 @@ TEST(IterationControl, AStoppedNextViewRendersAgainToItsEnd)
     f.e.renderNextView();
     EXPECT_EQ(f.e.state().thisIteration, Zoom);
     EXPECT_FALSE(f.e.state().Image1 == before.picture);
-    EXPECT_TRUE(f.e.state().Image3 == f.e.state().Image1);
+    EXPECT_TRUE(f.e.pictureBackup() == f.e.state().Image1);
 }
 
 TEST(IterationControl, StoppingTheFirstRenderGivesWhiteAndZero)
@@ -162,7 +261,7 @@ TEST(IterationControl, SecondClickInTheSamePumpRendersNested)
     f.e.renderOrStop();
     EXPECT_EQ(f.pumps, 5 + 601);
     EXPECT_TRUE(f.e.state().Image1 == reference.e.state().Image1);
-    EXPECT_TRUE(f.e.state().Image3 == f.e.state().Image1);
+    EXPECT_TRUE(f.e.pictureBackup() == f.e.state().Image1);
     EXPECT_TRUE(f.e.state().iterationMap == reference.e.state().iterationMap);
     EXPECT_EQ(f.e.state().log.size(), 16u);
     EXPECT_EQ(f.rec.readouts[Readout::Percentage],

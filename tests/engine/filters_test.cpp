@@ -139,13 +139,13 @@ TEST(Enhancement, RecoloursThePictureOnly)
 {
     Fixture f;
     f.e.renderOrStop();
-    const Bitmap backup = f.e.state().Image3;
+    const Bitmap backup = f.e.pictureBackup();
     const IterationMap map = f.e.state().iterationMap;
     const GradientTable table = f.e.state().gradientTable;
     f.e.applyFilter(Filter::AutomaticEnhancement);
     EXPECT_TRUE(f.e.state().iterationMap == map);
     EXPECT_TRUE(f.e.state().gradientTable == table);
-    EXPECT_TRUE(f.e.state().Image3 == backup);
+    EXPECT_TRUE(f.e.pictureBackup() == backup);
     EXPECT_FALSE(f.e.state().Image1 == backup);
 
     const Bitmap once = f.e.state().Image1;

@@ -1,6 +1,8 @@
 #include "recorder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -164,6 +166,87 @@ TEST(State, PageBuffersOfEverySize)
             EXPECT_EQ(static_cast<unsigned char *>(c.data())[n - 1], 2);
         }
     }
+}
+
+// Rows never written read white everywhere a bitmap is read, however the rows around them
+// were written, copied or filled, and a bitmap whose pixels were handed out keeps them in
+// place. Each case runs on a bitmap and on a plain array of what it should hold.
+TEST(State, BitmapRowsReadWhiteUntilWritten)
+{
+    static constexpr int W = 5, H = 4;
+    static constexpr std::uint32_t White = 0xFFFFFFFF, Red = 0xFFFF0000, Blue = 0xFF0000FF;
+    using Model = std::vector<std::uint32_t>;
+    struct Case {
+        const char *name;
+        std::function<void(Bitmap &, Model &)> run;
+    } cases[] = {
+        { "fresh", [](Bitmap &, Model &) {} },
+        { "one pixel set",
+            [](Bitmap &b, Model &m) {
+                b.setPixel(3, 1, rgbColor(255, 0, 0));
+                m[1 * W + 3] = Red;
+            } },
+        { "one pixel inverted",
+            [](Bitmap &b, Model &m) {
+                b.invertPixel(0, 2);
+                m[2 * W + 0] = 0xFF000000;
+            } },
+        { "a row overwritten whole",
+            [](Bitmap &b, Model &m) {
+                std::uint32_t *r = b.rowToOverwrite(3);
+                for (int x = 0; x < W; ++x)
+                    r[x] = m[3 * W + std::size_t(x)] = Blue + std::uint32_t(x);
+            } },
+        { "copied from a fresh bitmap over written rows",
+            [](Bitmap &b, Model &m) {
+                b.setPixel(1, 0, rgbColor(255, 0, 0));
+                std::fill_n(b.rowToOverwrite(2), W, Blue);
+                b.copyFrom(Bitmap(W, H));
+                std::fill(m.begin(), m.end(), White);
+            } },
+        { "copied from a part-written bitmap",
+            [](Bitmap &b, Model &m) {
+                Bitmap other(W, H);
+                other.setPixel(4, 3, rgbColor(0, 0, 255));
+                b.setPixel(0, 0, rgbColor(255, 0, 0));
+                b.copyFrom(other);
+                m[3 * W + 4] = Blue;
+            } },
+        { "filled with a colour, then white",
+            [](Bitmap &b, Model &m) {
+                b.fill(rgbColor(0, 0, 255));
+                b.setPixel(2, 2, rgbColor(255, 0, 0));
+                b.fill(rgbColor(255, 255, 255));
+                b.setPixel(1, 1, rgbColor(255, 0, 0));
+                m[1 * W + 1] = Red;
+            } },
+    };
+    for (const Case &c : cases)
+        for (bool handedOut : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (handedOut ? ", pixels handed out first" : ""));
+            Bitmap b(W, H);
+            Model m(std::size_t(W * H), White);
+            const std::uint32_t *held = handedOut ? b.data() : nullptr;
+            c.run(b, m);
+            const Bitmap &read = b;
+            Bitmap expected(W, H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const std::uint32_t want = m[std::size_t(y * W + x)];
+                    ASSERT_EQ(Bitmap::toNative(read.pixel(x, y)), want) << x << "," << y;
+                    ASSERT_EQ(read.row(y)[x], want) << x << "," << y;
+                    if (held) {
+                        ASSERT_EQ(held[y * W + x], want) << x << "," << y;
+                    }
+                    expected.rowToOverwrite(y)[x] = want;
+                }
+            EXPECT_TRUE(b == expected);
+            const Bitmap copy = b;
+            EXPECT_TRUE(copy == expected);
+            const std::uint32_t *all = b.data();
+            EXPECT_TRUE(std::equal(m.begin(), m.end(), all));
+            EXPECT_TRUE(b == expected);
+        }
 }
 
 // The render's slot memory: a buffer given back serves the next user that fits in it, two users
