@@ -117,7 +117,20 @@ __attribute__((always_inline)) inline void Explorer::commitRow(
         = visible == Image1.width() ? Image1.rowToOverwrite(y) : Image1.row(y);
     const std::int32_t *__restrict in = counts;
     const std::uint32_t *__restrict of = colours.of.data();
-    for (int c = 0; c < visible; ++c)
+    int c = 0;
+#if defined(__SSE2__)
+    // Stored past the caches: the picture is fresh memory in a process that renders once, where
+    // each line's read for ownership cost more than the look-ups (the wholly inside views, one
+    // core: 5.7 to 5.3 ms of CPU a process). Fenced a row at a time, before the row is told.
+    if ((reinterpret_cast<std::uintptr_t>(px) & 15) == 0) {
+        for (; c + 4 <= visible; c += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i *>(px + c),
+                _mm_set_epi32(int(of[std::size_t(in[c + 3])]), int(of[std::size_t(in[c + 2])]),
+                    int(of[std::size_t(in[c + 1])]), int(of[std::size_t(in[c])])));
+        _mm_sfence();
+    }
+#endif
+    for (; c < visible; ++c)
         px[c] = of[std::size_t(in[c])];
     controls.pictureChanged(0, y, visible, y + 1);
 }
