@@ -1,6 +1,7 @@
 #include "bmp.h"
 
 #include "atomic_file.h"
+#include "page_buffer.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -174,12 +175,21 @@ void saveBmp(const Bitmap &b, const std::string &path)
 namespace zevok {
 
 struct BmpStream::Shared {
+    explicit Shared(std::size_t fileRowsBytes)
+        : pages(fileRowsBytes)
+    {
+    }
+    // The runs' bytes as a whole picture's rows hold them, on the huge pages the large surfaces
+    // take: one page fault where a run of its own cost 64 and an unmapping, mostly on the
+    // drawing thread. Kept for the next user at the end, not unmapped (page_buffer.h). Rows
+    // told again past its end take runs of their own.
+    ReusedPages pages;
+    std::size_t pagesUsed = 0; // the drawing thread's
     // Rows in their file form, in the order told, with their file rows.
     struct Run {
-        // Not a string: growing one fills its new bytes with zeros first, a pass over the whole
-        // picture for nothing.
-        std::unique_ptr<char[]> bytes;
+        char *bytes = nullptr; // room for `room`, within `pages` or `owned`
         std::size_t size = 0, room = 0;
+        std::unique_ptr<char[]> owned;
         std::vector<int> rows;
     };
     std::mutex lock;
@@ -204,7 +214,8 @@ namespace {
 BmpStream::BmpStream(std::string path, const Bitmap &picture)
     : target(std::move(path))
     , drawing(picture)
-    , shared(std::make_unique<Shared>())
+    , shared(std::make_unique<Shared>(
+          std::size_t(picture.width()) * 4 * std::size_t(std::max(picture.height(), 0))))
 {
     Shared &s = *shared;
     s.taken.assign(std::size_t(picture.height()), 0);
@@ -248,6 +259,24 @@ BmpStream::~BmpStream()
     }
 }
 
+void BmpStream::newRoom(std::size_t rowBytes)
+{
+    Shared &s = *shared;
+    Shared::Run &run = s.filling;
+    // Whole rows, at least RunBytes of them.
+    const std::size_t want = (RunBytes + rowBytes - 1) / rowBytes * rowBytes;
+    const std::size_t left = s.pages.size() - s.pagesUsed;
+    if (left >= rowBytes) {
+        run.room = std::min(want, left / rowBytes * rowBytes);
+        run.bytes = static_cast<char *>(s.pages.data()) + s.pagesUsed;
+        s.pagesUsed += run.room;
+    } else {
+        run.owned.reset(new char[want]);
+        run.bytes = run.owned.get();
+        run.room = want;
+    }
+}
+
 void BmpStream::rowsDrawn(int top, int bottom)
 {
     Shared &s = *shared;
@@ -260,14 +289,12 @@ void BmpStream::rowsDrawn(int top, int bottom)
     const std::size_t rowBytes = std::size_t(w) * 4;
     for (int y = bottom - 1; y >= top; --y) { // a BMP stores its bottom row first
         Shared::Run &run = s.filling;
-        if (run.room < RunBytes + rowBytes) {
-            run.bytes.reset(new char[RunBytes + rowBytes]); // only a new run: one is sent once full
-            run.room = RunBytes + rowBytes;
-        }
-        bmpFileRow(drawing.row(y), w, run.bytes.get() + run.size);
+        if (run.room - run.size < rowBytes) // only a new run: one is sent once full
+            newRoom(rowBytes);
+        bmpFileRow(drawing.row(y), w, run.bytes + run.size);
         run.size += rowBytes;
         run.rows.push_back(h - 1 - y);
-        if (run.size < RunBytes)
+        if (run.room - run.size >= rowBytes)
             continue;
         {
             const std::lock_guard<std::mutex> hold(s.lock);
@@ -306,7 +333,7 @@ void BmpStream::run()
             std::size_t j = i + 1;
             while (j < run.rows.size() && run.rows[j] == run.rows[j - 1] + 1)
                 ++j;
-            const std::string_view bytes(run.bytes.get() + rowBytes * i, rowBytes * (j - i));
+            const std::string_view bytes(run.bytes + rowBytes * i, rowBytes * (j - i));
             if (s.file->writeAt(
                     bytes, (long long)(HeaderSize + rowBytes * std::size_t(run.rows[i])))
                 != 0)

@@ -67,6 +67,7 @@ private:
     const Bitmap &drawing;
     struct Shared;
     std::unique_ptr<Shared> shared;
+    void newRoom(std::size_t rowBytes); // a run for the drawing thread to fill
 };
 
 } // namespace zevok

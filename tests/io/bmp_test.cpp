@@ -232,6 +232,7 @@ TEST(BmpStream, WritesThePictureAsSaveBmpDoesWhateverTheRowsToldAre)
         { "bottom up, a row at a time, as a render draws", 800, 600, {} },
         { "top down, in blocks", 800, 600, { { 0, 100 }, { 100, 350 }, { 350, 600 } } },
         { "half never told", 800, 600, { { 300, 600 } } },
+        { "every row told twice", 800, 600, { { 0, 600 }, { 0, 600 } } },
         { "none told: an undrawn picture", 800, 600, {} },
         { "one row", 7, 1, { { 0, 1 } } },
         { "wide and low, told past its edges", 3000, 5, { { -3, 2 }, { 2, 9 } } },
