@@ -130,6 +130,8 @@ public:
             this->ringSlots = ringSlots;
             if (!adaptive)
                 startHelpers(mostHelpers, 0);
+            else
+                standBy();
         }
     }
 
@@ -169,14 +171,24 @@ public:
         }
         const std::size_t slot = std::size_t(k % ringSize);
         std::atomic<int> &ready = slotState[slot].readyRow;
+        const auto entered = std::chrono::steady_clock::now();
+        if (leftRow == k - 1)
+            committing[k % 3]
+                = std::chrono::duration_cast<std::chrono::nanoseconds>(entered - left).count();
         // Until row k is ready this thread computes rows too: row k itself when nobody has
-        // claimed it, else the next free row ahead.
+        // claimed it, else the next free row ahead, unless the rows made meanwhile would leave
+        // it more to commit than a row costs. It alone commits, so where helpers make rows
+        // faster than it commits them (cheap rows, or many helpers), a row of its own puts off
+        // every commit behind it, and a render ends with hundreds of rows made and not
+        // committed.
         for (;;) {
             const int now = ready.load(std::memory_order_acquire);
             if (now == k)
                 break;
             int next = nextRow.load(std::memory_order_relaxed);
-            if (next < rows && next < k + ringSize) {
+            const long long toCommit = (long long)(finished.load(std::memory_order_relaxed) - k)
+                * std::min({ committing[0], committing[1], committing[2] });
+            if (next < rows && next < k + ringSize && (next == k || toCommit <= std::min({ rowCosts[0], rowCosts[1], rowCosts[2] }))) {
                 if (nextRow.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
                     timed([&] { compute(next); });
                     rowsTakenUntimed = 0;
@@ -193,12 +205,16 @@ public:
         if (measuring() && ++rowsTakenUntimed > 3
             && slotState[slot].nanoseconds > 2 * std::min({ recent[0], recent[1], recent[2] }))
             recent[timedRows++ % 3] = slotState[slot].nanoseconds;
+        if (slotState[slot].nanoseconds > 0)
+            rowCosts[costsTaken++ % 3] = slotState[slot].nanoseconds;
         std::int32_t *counts = countsOf(k, slot);
         given = escapesOf(slot);
         givenFractions = fractionsOf(slot);
         givenPixels = slotState[slot].coloured ? pixelsOf(slot) : nullptr;
         if (slotState[slot].limit != maxIteration)
             givenPixels = make(k, maxIteration, counts, given, givenFractions, pixelsOf(slot));
+        left = std::chrono::steady_clock::now();
+        leftRow = k;
         return counts;
     }
 
@@ -214,6 +230,13 @@ public:
     void cancel()
     {
         stopped.store(true);
+        if (onCall) {
+            // Never called up: it ends without touching this source, and nothing waits for it.
+            onCall->helpers.store(-1, std::memory_order_release);
+            onCall->helpers.notify_one();
+            onCallCrew.detach();
+            onCall.reset();
+        }
         if (crews.empty())
             return;
         released.fetch_add(1); // wakes the workers that wait for a free slot
@@ -320,6 +343,14 @@ private:
             nextRow.store(k, std::memory_order_relaxed);
             released.store(k, std::memory_order_relaxed);
         }
+        if (onCall) {
+            onCall->helpers.store(count, std::memory_order_release);
+            onCall->helpers.notify_one();
+            helpers += count;
+            crews.push_back(std::move(onCallCrew));
+            onCall.reset();
+            return;
+        }
         WorkerPool::Crew crew = WorkerPool::shared().run(1, [this, count] { spread(count - 1); });
         if (crew.size() == 0) {
             mostHelpers = helpers; // the system gives no more
@@ -327,6 +358,24 @@ private:
         }
         helpers += count;
         crews.push_back(std::move(crew));
+    }
+
+    // A render that may take on helpers has its first one started with it, to wait until it is
+    // called up: a new thread takes from a tenth of a millisecond to more than one to run on a
+    // busy machine, all of it time the rows wait for the helpers once they are found to pay,
+    // and the helpers it starts wait for it in turn. Waking one that waits is quicker. One that
+    // is never called up costs its start alone, on another core.
+    void standBy()
+    {
+        onCall = std::make_shared<OnCall>();
+        onCallCrew = WorkerPool::shared().run(1, [this, call = onCall] {
+            call->helpers.wait(0, std::memory_order_acquire);
+            const int count = call->helpers.load(std::memory_order_acquire);
+            if (count > 0) // called up: the source waits for it
+                spread(count - 1);
+        });
+        if (onCallCrew.size() == 0)
+            onCall.reset();
     }
 
     // A helper starts `more` others before its rows, through two that each start half of the
@@ -374,11 +423,11 @@ private:
             state.coloured
                 = make(k, lim, counts, escapesOf(slot), fractionsOf(slot), pixelsOf(slot)) != nullptr;
         };
-        // Timed for the committing thread while it may take on helpers (adaptive is set for
-        // good before the first starts; the rest of the decision is that thread's own). A
-        // thread's first row is not: it pays for the thread's fresh stack, not for the row.
+        // Timed for the committing thread: while it may take on helpers, and for what a row of
+        // its own would put off. A thread's first row is not: it pays for the thread's fresh
+        // stack, not for the row.
         thread_local bool warm = false;
-        if (adaptive && warm)
+        if (warm)
             state.nanoseconds = nanosecondsOf(made);
         else {
             state.nanoseconds = 0;
@@ -386,6 +435,7 @@ private:
         }
         warm = true;
         state.limit = lim;
+        finished.fetch_add(1, std::memory_order_relaxed);
         slotState[slot].readyRow.store(k, std::memory_order_release);
         slotState[slot].readyRow.notify_one();
     }
@@ -445,6 +495,13 @@ private:
     std::unique_ptr<SlotState[]> slotState;
     int ringSize = 0;
     std::vector<WorkerPool::Crew> crews; // back to the pool when the render ends
+    // The helper waiting to be called up: the helpers it is to make one of, or -1 when the
+    // render needs none. Shared, as it may read it after the source has gone.
+    struct OnCall {
+        std::atomic<int> helpers { 0 };
+    };
+    std::shared_ptr<OnCall> onCall;
+    WorkerPool::Crew onCallCrew;
     int helpers = 0, mostHelpers = 0;
     bool adaptive = false; // helpers taken on as they pay
     bool withEscapes = false;
@@ -453,6 +510,15 @@ private:
     long long recent[3] {}; // nanoseconds of the last rows timed
     int timedRows = 0;
     int rowsTakenUntimed = 0; // rows taken since this thread last made one
+    // The committing thread's time between rows (what committing one costs it), and what the
+    // rows it took cost where they were timed: the last three of each, the least taken (a row
+    // at the set's edge can cost fifty of its neighbours).
+    long long committing[3] {};
+    long long rowCosts[3] {};
+    int costsTaken = 0;
+    std::chrono::steady_clock::time_point left; // when row() last returned a slot's row
+    int leftRow = -2; // and which
+    std::atomic<int> finished { 0 }; // rows made into slots (or their places) so far
     std::atomic<int> nextRow { 0 }; // the next row nobody has claimed
     std::atomic<int> released { 0 }; // the first row not yet taken (bounded ring only)
     std::atomic<bool> stopped { false };

@@ -39,12 +39,10 @@ WorkerPool::Crew WorkerPool::run(int count, const std::function<void()> &task)
 {
     Crew crew;
     crew.state = std::make_shared<Crew::State>();
-    // Each thread has its task as soon as it is there: starting a dozen takes a third of a
-    // millisecond, which the first of them spend at work rather than waiting for the last.
-    // One that ends meanwhile waits for the pool's lock to go back among the idle.
-    std::lock_guard lock(m);
-    for (int i = 0; i < count; ++i) {
-        if (!idle.empty()) {
+    int fresh = count;
+    {
+        std::lock_guard lock(m);
+        for (; fresh > 0 && !idle.empty(); --fresh) {
             Worker *w = idle.back();
             idle.pop_back();
             countIn(crew);
@@ -54,19 +52,27 @@ WorkerPool::Crew WorkerPool::run(int count, const std::function<void()> &task)
                 w->crew = crew.state;
             }
             w->cv.notify_one();
-            continue;
         }
-        // A new thread has its task before it starts: it never waits to be woken for it.
-        auto fresh = std::make_unique<Worker>();
-        fresh->task = task;
-        fresh->crew = crew.state;
+    }
+    // New threads are made outside the pool's lock: making one takes tens of microseconds, on a
+    // busy machine up to milliseconds, and helpers that each start others at once would queue
+    // on it. Each has its task before it starts, so it never waits to be woken for it, and the
+    // first of a dozen is at work while the last is made.
+    for (; fresh > 0; --fresh) {
+        auto w = std::make_unique<Worker>();
+        w->task = task;
+        w->crew = crew.state;
+        countIn(crew);
         try {
-            fresh->thread = std::thread([this, p = fresh.get()] { loop(*p); });
+            w->thread = std::thread([this, p = w.get()] { loop(*p); });
         } catch (const std::system_error &) {
+            std::lock_guard crewLock(crew.state->m);
+            --crew.state->size;
+            --crew.state->running;
             break; // no more threads to be had: render with those there are
         }
-        countIn(crew);
-        all.push_back(std::move(fresh));
+        std::lock_guard lock(m);
+        all.push_back(std::move(w));
     }
     return crew;
 }

@@ -24,6 +24,8 @@ public:
         ~Crew() { wait(); }
         // Blocks until the task has returned on every thread of the crew.
         void wait();
+        // Forgets the crew without waiting: for a task that no longer needs what it was given.
+        void detach() { state.reset(); }
         int size() const { return state ? state->size : 0; }
 
     private:
