@@ -3,6 +3,8 @@
 #include "float_text.h"
 #include "gradient.h"
 
+#include <algorithm>
+
 namespace zevok {
 
 Explorer::Explorer(Controls &c)
@@ -267,16 +269,14 @@ void Explorer::drawStrip(const std::optional<ColourMap> &colours)
         for (int i = 0; i < StripHeight; ++i) {
             const auto count = std::int32_t(
                 1 + roundEven((long double)(GradientLast - i) * maxIteration / GradientLast));
-            const TColor c = Bitmap::fromNative(colours->pixel(count, 0));
-            for (int k = 0; k < StripWidth; ++k)
-                Image2.setPixel(k, i, c);
+            std::fill_n(Image2.rowToOverwrite(i), StripWidth,
+                Bitmap::toNative(Bitmap::fromNative(colours->pixel(count, 0))));
         }
     } else {
-        // Row 600 and column 20 lie outside the strip: the top row shows entry 600, the bottom
-        // row entry 1, and entry 0 is never shown.
-        for (int i = 0; i <= StripHeight; ++i)
-            for (int k = 0; k <= StripWidth; ++k)
-                Image2.setPixel(k, i, gradientTable[GradientSize - 1 - i]);
+        // The top row shows entry 600, the bottom row entry 1, and entry 0 is never shown.
+        for (int i = 0; i < StripHeight; ++i)
+            std::fill_n(Image2.rowToOverwrite(i), StripWidth,
+                Bitmap::toNative(gradientTable[GradientSize - 1 - i]));
     }
     controls.stripChanged();
 }
