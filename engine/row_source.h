@@ -237,17 +237,48 @@ public:
             onCallCrew.detach();
             onCall.reset();
         }
-        if (crews.empty())
+        if (!inside)
             return;
         released.fetch_add(1); // wakes the workers that wait for a free slot
         released.notify_all();
-        crews.clear(); // each waits for its threads
+        // The helpers leave as soon as they find no row left: this waits for the last of them
+        // once, where waiting on each crew in turn, down the tree of helpers that started one
+        // another, took a wake-up a level (0.4 ms at the end of a render on all cores), and
+        // the threads still starting as the rows ran out.
+        inside->helpers.fetch_or(Inside::Closed, std::memory_order_relaxed);
+        for (int n; (n = inside->helpers.load(std::memory_order_acquire)) != Inside::Closed;)
+            waitForChange(inside->helpers, n);
     }
 
     // The helper threads started so far.
     int helperCount() const { return helpers; }
 
 private:
+    // The helpers at work on this source, and whether it is closed to more: a helper enters
+    // before it touches the source and leaves after; one whose thread starts after the render
+    // has ended finds it closed and never touches it, so that the source need not wait for its
+    // thread (more than a millisecond on a busy machine). Shared, as it outlives the source.
+    struct Inside {
+        static constexpr int Closed = 1 << 30;
+        std::atomic<int> helpers { 0 };
+        bool enter()
+        {
+            int n = helpers.load(std::memory_order_relaxed);
+            do {
+                if (n & Closed)
+                    return false;
+            } while (!helpers.compare_exchange_weak(n, n + 1, std::memory_order_acquire));
+            return true;
+        }
+        // The last out of a closed source tells the thread that closed it; the source may be
+        // gone from then on.
+        void leave()
+        {
+            if (helpers.fetch_sub(1, std::memory_order_release) == (Closed | 1))
+                helpers.notify_all();
+        }
+    };
+
     // Where row k's counts go: its place, or its slot.
     std::int32_t *countsOf(int k, std::size_t slot) const
     {
@@ -347,17 +378,33 @@ private:
             onCall->helpers.store(count, std::memory_order_release);
             onCall->helpers.notify_one();
             helpers += count;
-            crews.push_back(std::move(onCallCrew));
+            onCallCrew.detach();
             onCall.reset();
             return;
         }
-        WorkerPool::Crew crew = WorkerPool::shared().run(1, [this, count] { spread(count - 1); });
-        if (crew.size() == 0) {
+        if (!inside)
+            inside = std::make_shared<Inside>();
+        if (!startHelper(count)) {
             mostHelpers = helpers; // the system gives no more
             return;
         }
         helpers += count;
-        crews.push_back(std::move(crew));
+    }
+
+    // One helper, which starts `count` - 1 others; false where the system refuses it. Nothing
+    // waits for its thread.
+    bool startHelper(int count)
+    {
+        WorkerPool::Crew crew = WorkerPool::shared().run(1, [this, count, in = inside] {
+            if (!in->enter())
+                return;
+            spread(count - 1);
+            in->leave();
+        });
+        if (crew.size() == 0)
+            return false;
+        crew.detach();
+        return true;
     }
 
     // A render that may take on helpers has its first one started with it, to wait until it is
@@ -367,12 +414,15 @@ private:
     // is never called up costs its start alone, on another core.
     void standBy()
     {
+        inside = std::make_shared<Inside>();
         onCall = std::make_shared<OnCall>();
-        onCallCrew = WorkerPool::shared().run(1, [this, call = onCall] {
+        onCallCrew = WorkerPool::shared().run(1, [this, call = onCall, in = inside] {
             call->helpers.wait(0, std::memory_order_acquire);
             const int count = call->helpers.load(std::memory_order_acquire);
-            if (count > 0) // called up: the source waits for it
+            if (count > 0 && in->enter()) {
                 spread(count - 1);
+                in->leave();
+            }
         });
         if (onCallCrew.size() == 0)
             onCall.reset();
@@ -380,19 +430,15 @@ private:
 
     // A helper starts `more` others before its rows, through two that each start half of the
     // rest: starting a thread takes tens of microseconds, which the committing thread would
-    // otherwise spend on each in turn while its rows wait. Each waits for those it started.
+    // otherwise spend on each in turn while its rows wait.
     void spread(int more)
     {
-        WorkerPool::Crew first, second;
-        const auto start = [this](WorkerPool::Crew &crew, int of) {
-            if (of <= 0 || stopped.load(std::memory_order_relaxed))
-                return;
-            crew = WorkerPool::shared().run(1, [this, of] { spread(of - 1); });
-            if (crew.size() == 0)
+        const auto start = [this](int of) {
+            if (of > 0 && !stopped.load(std::memory_order_relaxed) && !startHelper(of))
                 refused.store(true, std::memory_order_relaxed);
         };
-        start(first, more - more / 2);
-        start(second, more / 2);
+        start(more - more / 2);
+        start(more / 2);
         work();
     }
 
@@ -494,7 +540,7 @@ private:
     };
     std::unique_ptr<SlotState[]> slotState;
     int ringSize = 0;
-    std::vector<WorkerPool::Crew> crews; // back to the pool when the render ends
+    std::shared_ptr<Inside> inside; // the helpers that may still touch this source
     // The helper waiting to be called up: the helpers it is to make one of, or -1 when the
     // render needs none. Shared, as it may read it after the source has gone.
     struct OnCall {
