@@ -11,9 +11,9 @@ GradientTable blendTable(int r1, int g1, int b1, int r2, int g2, int b2)
     const double stepB = (long double)(b2 - b1) / GradientLast;
     GradientTable t {};
     for (int i = 0; i <= GradientLast; ++i) {
-        int red = int((long double)i * stepR + r1);
-        int green = int((long double)i * stepG + g1);
-        int blue = int((long double)i * stepB + b1);
+        const int red = int(truncated((long double)i * stepR + r1));
+        const int green = int(truncated((long double)i * stepG + g1));
+        const int blue = int(truncated((long double)i * stepB + b1));
         t[i] = rgbColor(red, green, blue);
     }
     return t;

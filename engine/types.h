@@ -69,4 +69,15 @@ constexpr int blueOf(TColor c) { return int(c >> 16 & 0xFF); }
 // render makes over a thousand of them).
 inline long long roundEven(long double v) { return __builtin_llrintl(v); }
 
+// Truncated toward zero, as int(v) is, without the two switches of the FPU's rounding mode
+// that int(v) compiles to (slow on this CPU: 55 us of each gradient table's 75): rint gives
+// the floor or the ceiling, and the one past v is stepped back.
+inline long long truncated(long double v)
+{
+    long long k = __builtin_llrintl(v);
+    if (v >= 0 ? (long double)k > v : (long double)k < v)
+        k += v >= 0 ? -1 : 1;
+    return k;
+}
+
 } // namespace zevok

@@ -59,6 +59,15 @@ TEST(GradientTable, EntriesThatStopShortOfTheirColour)
     expectEntry(blendTable(v.r1, v.g1, v.b1, v.r2, v.g2, v.b2), 599, { 57, 92, 19 });
 }
 
+// The gradient's channels truncate as int() does, ties and near-integers on both sides of 0
+// included (a file's colours may lie outside 0..255).
+TEST(GradientTable, ChannelsTruncateAsIntConversionDoes)
+{
+    for (long double v : { 0.0L, -0.0L, 0.5L, 1.5L, 2.5L, -0.5L, -1.5L, -2.5L, 254.99999L, 255.0L,
+             -0.99999L, -7.0L, 1e-18L, -1e-18L, 300.75L, -300.75L })
+        EXPECT_EQ(truncated(v), (long long)v) << double(v);
+}
+
 TEST(GetColor, DocumentedIndexesAndTies)
 {
     struct Case {
