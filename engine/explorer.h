@@ -315,7 +315,8 @@ private:
     template <int Power>
     void renderRows(
         const char *firstLine, double BottomX, double BottomY, double dx, double dy, int W, int H);
-    void commitRow(int y, const std::int32_t *counts, int columns, const CountColours &colours);
+    std::int32_t commitRow(
+        int y, const std::int32_t *counts, int columns, const CountColours &colours, bool vector);
     template <int Power>
     void smoothMapRow(int y, const std::int32_t *counts, const float *rowFractions,
         const double *re, double im, int columns, int limit);

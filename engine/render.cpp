@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace zevok {
@@ -24,6 +24,12 @@ int renderProgress(int r, int W, int H)
     const long double percent = (long double)(r * (W + 1)) / (H * W) * 100;
     return int(roundEven(percent));
 }
+
+namespace commit_detail {
+    // commitRow's colours and sum on AVX-512 lanes, sixteen cells at a time (below).
+    std::int32_t colourRowVector(const std::int32_t *counts, int columns,
+        const std::uint32_t *colours, std::uint32_t *pixels, int visible);
+} // namespace commit_detail
 
 namespace {
     // The sum of a row's counts, as the read-out shows it: wrapping as the int32 sum one after
@@ -99,17 +105,17 @@ void Explorer::showProgress(int position, const std::string &iterations)
 }
 
 // Map row y and, where it is one of the picture's, picture row y take the row's counts and
-// their colours. Inlined into the render loop: called out of line it cost a wholly-inside
-// render (which is mostly this) a tenth of its time.
-__attribute__((always_inline)) inline void Explorer::commitRow(
-    int y, const std::int32_t *counts, int columns, const CountColours &colours)
+// their colours; returns the sum of the counts for the read-out. Inlined into the render loop:
+// called out of line it cost a wholly-inside render (which is mostly this) a tenth of its time.
+__attribute__((always_inline)) inline std::int32_t Explorer::commitRow(
+    int y, const std::int32_t *counts, int columns, const CountColours &colours, bool vector)
 {
     if (y < 0 || y >= MapHeight)
-        return;
+        return rowTotal(counts, columns);
     if (counts != iterationMap.row(y)) // else made in place
         std::memcpy(iterationMap.row(y), counts, sizeof(std::int32_t) * std::size_t(columns));
     if (y >= Image1.height())
-        return;
+        return rowTotal(counts, columns);
     // The row, its counts and the colours never overlap: told so, the compiler keeps the loop
     // as tight as it was with the colours in a local array.
     const int visible = columns < Image1.width() ? columns : Image1.width();
@@ -117,6 +123,13 @@ __attribute__((always_inline)) inline void Explorer::commitRow(
         = visible == Image1.width() ? Image1.rowToOverwrite(y) : Image1.row(y);
     const std::int32_t *__restrict in = counts;
     const std::uint32_t *__restrict of = colours.of.data();
+#if defined(__x86_64__)
+    if (vector) {
+        const std::int32_t total = commit_detail::colourRowVector(in, columns, of, px, visible);
+        controls.pictureChanged(0, y, visible, y + 1);
+        return total;
+    }
+#endif
     int c = 0;
 #if defined(__SSE2__)
     // Stored past the caches: the picture is fresh memory in a process that renders once, where
@@ -133,6 +146,7 @@ __attribute__((always_inline)) inline void Explorer::commitRow(
     for (; c < visible; ++c)
         px[c] = of[std::size_t(in[c])];
     controls.pictureChanged(0, y, visible, y + 1);
+    return rowTotal(counts, columns);
 }
 
 // commitRow for smooth colours: the row's pixels as made, or mixed from the map's fractions.
@@ -167,6 +181,7 @@ void Explorer::renderRows(
     const int columns = W + 1 < MapWidth ? W + 1 : MapWidth;
     const int rows = H + 1 < MapHeight ? H + 1 : MapHeight;
     const bool withEscapes = !escapeMap.empty();
+    const bool vector = vectorKernel(); // the committing thread's colours too
     // Smooth colours mix every cell, which costs the committing thread more than the rows cost
     // the workers: the workers mix each row as they make it, with the colours in force now.
     std::shared_ptr<const ColourMap> rowColours;
@@ -213,14 +228,14 @@ void Explorer::renderRows(
             const std::uint32_t *pixels
                 = colouredWith == startColouring && rowColours ? source.pixels() : nullptr;
             commitSmoothRow(H - r, counts, columns, pixels, *colourMap);
+            total += rowTotal(counts, columns);
         } else {
-            commitRow(H - r, counts, columns, colours);
+            total += commitRow(H - r, counts, columns, colours, vector);
         }
         // Checked a row at a time: a handler nested in the render may have stopped the keeping.
         const EscapePoint *e = source.escapes();
         if (e && !escapeMap.empty() && H - r < MapHeight)
             std::copy_n(e, columns, escapeMap.data() + std::size_t(H - r) * MapWidth);
-        total += rowTotal(counts, columns);
         controls.pump();
         showProgress(renderProgress(r, W, H), std::to_string(total));
     }
@@ -296,3 +311,54 @@ template void Explorer::renderRows<2>(const char *, double, double, double, doub
 template void Explorer::renderRows<4>(const char *, double, double, double, double, int, int);
 
 } // namespace zevok
+
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl")
+// GCC 12's AVX-512 headers start vectors from an undefined value on purpose, and warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Nothing but intrinsics below: an inline function first compiled here with AVX-512 enabled
+// could be the copy the linker keeps for the whole program.
+namespace zevok::commit_detail {
+
+// The colours of the first `visible` counts, gathered from the table and stored past the
+// caches as the scalar loop stores them, and the sum of all `columns` counts, wrapping as theirs.
+std::int32_t colourRowVector(const std::int32_t *counts, int columns, const std::uint32_t *colours,
+    std::uint32_t *pixels, int visible)
+{
+    __m512i sum = _mm512_setzero_si512();
+    int c = 0;
+    if ((reinterpret_cast<std::uintptr_t>(pixels) & 63) == 0) {
+        for (; c + 16 <= visible; c += 16) {
+            const __m512i n = _mm512_loadu_si512(counts + c);
+            sum = _mm512_add_epi32(sum, n);
+            _mm512_stream_si512(
+                reinterpret_cast<__m512i *>(pixels + c), _mm512_i32gather_epi32(n, colours, 4));
+        }
+        _mm_sfence();
+    }
+    for (; c < visible; c += 16) {
+        const __mmask16 m
+            = visible - c >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (visible - c)) - 1);
+        const __m512i n = _mm512_maskz_loadu_epi32(m, counts + c);
+        sum = _mm512_add_epi32(sum, n);
+        _mm512_mask_storeu_epi32(
+            pixels + c, m, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, n, colours, 4));
+    }
+    c = visible;
+    for (; c < columns; c += 16) {
+        const __mmask16 m
+            = columns - c >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (columns - c)) - 1);
+        sum = _mm512_add_epi32(sum, _mm512_maskz_loadu_epi32(m, counts + c));
+    }
+    return _mm512_reduce_add_epi32(sum);
+}
+
+} // namespace zevok::commit_detail
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
