@@ -130,8 +130,6 @@ public:
             this->ringSlots = ringSlots;
             if (!adaptive)
                 startHelpers(mostHelpers, 0);
-            else
-                standBy();
         }
     }
 
@@ -230,13 +228,6 @@ public:
     void cancel()
     {
         stopped.store(true);
-        if (onCall) {
-            // Never called up: it ends without touching this source, and nothing waits for it.
-            onCall->helpers.store(-1, std::memory_order_release);
-            onCall->helpers.notify_one();
-            onCallCrew.detach();
-            onCall.reset();
-        }
         if (!inside)
             return;
         released.fetch_add(1); // wakes the workers that wait for a free slot
@@ -374,14 +365,6 @@ private:
             nextRow.store(k, std::memory_order_relaxed);
             released.store(k, std::memory_order_relaxed);
         }
-        if (onCall) {
-            onCall->helpers.store(count, std::memory_order_release);
-            onCall->helpers.notify_one();
-            helpers += count;
-            onCallCrew.detach();
-            onCall.reset();
-            return;
-        }
         if (!inside)
             inside = std::make_shared<Inside>();
         if (!startHelper(count)) {
@@ -405,27 +388,6 @@ private:
             return false;
         crew.detach();
         return true;
-    }
-
-    // A render that may take on helpers has its first one started with it, to wait until it is
-    // called up: a new thread takes from a tenth of a millisecond to more than one to run on a
-    // busy machine, all of it time the rows wait for the helpers once they are found to pay,
-    // and the helpers it starts wait for it in turn. Waking one that waits is quicker. One that
-    // is never called up costs its start alone, on another core.
-    void standBy()
-    {
-        inside = std::make_shared<Inside>();
-        onCall = std::make_shared<OnCall>();
-        onCallCrew = WorkerPool::shared().run(1, [this, call = onCall, in = inside] {
-            call->helpers.wait(0, std::memory_order_acquire);
-            const int count = call->helpers.load(std::memory_order_acquire);
-            if (count > 0 && in->enter()) {
-                spread(count - 1);
-                in->leave();
-            }
-        });
-        if (onCallCrew.size() == 0)
-            onCall.reset();
     }
 
     // A helper starts `more` others before its rows, through two that each start half of the
@@ -541,13 +503,6 @@ private:
     std::unique_ptr<SlotState[]> slotState;
     int ringSize = 0;
     std::shared_ptr<Inside> inside; // the helpers that may still touch this source
-    // The helper waiting to be called up: the helpers it is to make one of, or -1 when the
-    // render needs none. Shared, as it may read it after the source has gone.
-    struct OnCall {
-        std::atomic<int> helpers { 0 };
-    };
-    std::shared_ptr<OnCall> onCall;
-    WorkerPool::Crew onCallCrew;
     int helpers = 0, mostHelpers = 0;
     bool adaptive = false; // helpers taken on as they pay
     bool withEscapes = false;
