@@ -130,20 +130,7 @@ __attribute__((always_inline)) inline std::int32_t Explorer::commitRow(
         return total;
     }
 #endif
-    int c = 0;
-#if defined(__SSE2__)
-    // Stored past the caches: the picture is fresh memory in a process that renders once, where
-    // each line's read for ownership cost more than the look-ups (the wholly inside views, one
-    // core: 5.7 to 5.3 ms of CPU a process). Fenced a row at a time, before the row is told.
-    if ((reinterpret_cast<std::uintptr_t>(px) & 15) == 0) {
-        for (; c + 4 <= visible; c += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i *>(px + c),
-                _mm_set_epi32(int(of[std::size_t(in[c + 3])]), int(of[std::size_t(in[c + 2])]),
-                    int(of[std::size_t(in[c + 1])]), int(of[std::size_t(in[c])])));
-        _mm_sfence();
-    }
-#endif
-    for (; c < visible; ++c)
+    for (int c = 0; c < visible; ++c)
         px[c] = of[std::size_t(in[c])];
     controls.pictureChanged(0, y, visible, y + 1);
     return rowTotal(counts, columns);
@@ -331,14 +318,10 @@ std::int32_t colourRowVector(const std::int32_t *counts, int columns, const std:
 {
     __m512i sum = _mm512_setzero_si512();
     int c = 0;
-    if ((reinterpret_cast<std::uintptr_t>(pixels) & 63) == 0) {
-        for (; c + 16 <= visible; c += 16) {
-            const __m512i n = _mm512_loadu_si512(counts + c);
-            sum = _mm512_add_epi32(sum, n);
-            _mm512_stream_si512(
-                reinterpret_cast<__m512i *>(pixels + c), _mm512_i32gather_epi32(n, colours, 4));
-        }
-        _mm_sfence();
+    for (; c + 16 <= visible; c += 16) {
+        const __m512i n = _mm512_loadu_si512(counts + c);
+        sum = _mm512_add_epi32(sum, n);
+        _mm512_storeu_si512(pixels + c, _mm512_i32gather_epi32(n, colours, 4));
     }
     for (; c < visible; c += 16) {
         const __mmask16 m
