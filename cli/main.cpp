@@ -128,6 +128,7 @@ public:
     }
     // No handler runs in the middle of a render here: its rows are made in the map itself.
     bool pumpRunsHandlers() const override { return false; }
+    bool showsReadouts() const override { return false; }
     // The picture's rows before the render are not the ones exported.
     bool drawing = false;
 

@@ -70,6 +70,9 @@ public:
     // (Stop, the read-outs, the colours, a nested render). Where none can, a render's workers
     // write its rows straight into the map.
     virtual bool pumpRunsHandlers() const { return true; }
+    // Whether the progress bar and the read-outs are shown anywhere: where not, a render builds
+    // no read-out texts for its rows.
+    virtual bool showsReadouts() const { return true; }
     // Around every render and filter, nested ones too: started and finished come in pairs,
     // however the operation ends.
     virtual void operationStarted(Operation) { }

@@ -169,6 +169,7 @@ void Explorer::renderRows(
     const int rows = H + 1 < MapHeight ? H + 1 : MapHeight;
     const bool withEscapes = !escapeMap.empty();
     const bool vector = vectorKernel(); // the committing thread's colours too
+    const bool readouts = controls.showsReadouts();
     // Smooth colours mix every cell, which costs the committing thread more than the rows cost
     // the workers: the workers mix each row as they make it, with the colours in force now.
     std::shared_ptr<const ColourMap> rowColours;
@@ -224,7 +225,8 @@ void Explorer::renderRows(
         if (e && !escapeMap.empty() && H - r < MapHeight)
             std::copy_n(e, columns, escapeMap.data() + std::size_t(H - r) * MapWidth);
         controls.pump();
-        showProgress(renderProgress(r, W, H), std::to_string(total));
+        if (readouts)
+            showProgress(renderProgress(r, W, H), std::to_string(total));
     }
     // A Stop, or a render nested in this one, cleared the flag: not every row is this view's.
     renderCompleted = iterating;

@@ -98,6 +98,9 @@ struct Recorder : zevok::Controls {
     // As zevok-render's controls: no handler reads or changes the map during a render.
     bool batch = false;
     bool pumpRunsHandlers() const override { return !batch; }
+    // As zevok-render's controls: no progress or read-out is shown.
+    bool showReadouts = true;
+    bool showsReadouts() const override { return showReadouts; }
 };
 
 // An explorer in its start-up state over a recorder, with a pump that can act in the middle

@@ -82,6 +82,32 @@ TEST(Threads, SameMapAndPictureWithAnyNumberOfThreads)
     }
 }
 
+// Controls that show no read-outs (zevok-render's) are told none, and get the same map,
+// picture and log.
+TEST(Threads, NoReadoutsToldWhereNoneAreShown)
+{
+    for (const auto &c : viewCases) {
+        const RenderResult shown = render(c, 1);
+        for (int threads : { 1, 0 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Fixture f;
+            f.rec.batch = true;
+            f.rec.showReadouts = false;
+            f.e.setRenderThreads(threads);
+            f.e.setFunction(c.function);
+            f.e.setView(c.view);
+            f.e.setLimit(c.maxIteration + 1);
+            f.e.renderOrStop();
+            EXPECT_TRUE(f.e.state().Image1 == shown.picture);
+            EXPECT_TRUE(f.e.state().iterationMap == shown.map);
+            EXPECT_EQ(f.e.state().log, shown.log);
+            EXPECT_TRUE(f.rec.progressHistory.empty());
+            EXPECT_EQ(f.rec.readouts.count(Readout::Percentage), 0u);
+            EXPECT_EQ(f.rec.readouts.count(Readout::Iterations), 0u);
+        }
+    }
+}
+
 TEST(Threads, LimitChangeAtRowK)
 {
     // Rows already computed ahead under the old limit are computed again.
