@@ -283,6 +283,35 @@ TEST(Threads, RowsMadeInPlaceKeepEveryCount)
 
 // Bands on a ring of 8 slots: each band's finish sees its own and its lookback bands' slots as
 // their makes left them, and the writer takes every band in order, finished.
+// A render on many threads whose rows are all taken before its helpers' threads run (two
+// short rows) ends at once, the sources one after another: a helper that starts after its
+// source has ended must never touch it, one at work must be waited for. TSan sees a helper
+// reading a source that has gone (scripts/tsan-check runs these tests under it).
+TEST(Threads, ASourceEndsWhileItsHelpersAreStillStarting)
+{
+    constexpr int Columns = 5, Rows = 2, Limit = 40;
+    const double bx = -2.1, by = -0.3, dx = 0.5, dy = 0.6;
+    withinTwoMinutes("sources ending while their helpers start", [&] {
+        for (int threads : { 15, 0 })
+            for (int round = 0; round < 300; ++round) {
+                auto source = std::make_unique<RowSource<2>>(
+                    bx, by, dx, dy, Columns, Rows, threads, Limit);
+                double im = by;
+                for (int k = 0; k < Rows; ++k) {
+                    const std::int32_t *counts = source->row(k, Limit);
+                    double re = bx;
+                    for (int c = 0; c < Columns; ++c) {
+                        ASSERT_EQ(counts[c], escapeCount<2>(re, im, Limit))
+                            << "threads " << threads << ", round " << round;
+                        re = double((long double)re + dx);
+                    }
+                    im = double((long double)im + dy);
+                }
+                source.reset();
+            }
+    });
+}
+
 TEST(Threads, ABandRingGivesEveryBandInOrderAsMade)
 {
     struct Stages : BandPipeline::Stages {
