@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -47,18 +46,14 @@ public:
     Crew run(int count, const std::function<void()> &task);
 
 private:
-    // Never joined: the pool lasts as long as the process.
     struct Worker {
-        WorkerPool *pool = nullptr;
+        std::thread thread;
         std::mutex m;
         std::condition_variable cv;
         std::function<void()> task;
         std::shared_ptr<Crew::State> crew;
-        cpu_set_t cores; // where it may run once started, where apart
-        bool apart = false; // started away from its maker's core
     };
     WorkerPool() = default;
-    static void *start(void *worker);
     void loop(Worker &w);
     static void countIn(Crew &crew); // one more thread at work on it
 
