@@ -25,6 +25,11 @@ public:
     static constexpr double InnerRadius = 0.47; // a disc within every radius
     static constexpr double OuterRadius = 0.7875; // a disc around the whole component
 
+    // Bins of the slope y / x of a point folded into the angles 0..pi/3 from the cusp at 0:
+    // SlopeBins to a unit of slope, BoundBins up to sqrt(3) and a little beyond.
+    static constexpr int SlopeBins = 512;
+    static constexpr int BoundBins = 888;
+
     static bool contains(double re, double im)
     {
         const double r2 = re * re + im * im;
@@ -32,8 +37,38 @@ public:
             return true;
         if (!(r2 < OuterRadius * OuterRadius)) // a point that is not a number too
             return false;
-        // The component is symmetric under conjugation and under turns of 2pi/3.
-        double a = std::atan2(im < 0 ? -im : im, re); // 0..pi
+        // The fold of byAngle by a turn and a mirror instead of an arc tangent, which cost
+        // more than the rest of the test: the bin of the folded slope holds squared radii
+        // below and above every edge byAngle can find for a point of it, so only the points
+        // between the two ask byAngle, and every point gets byAngle's answer.
+        constexpr double Root3 = std::numbers::sqrt3, Half3 = Root3 / 2;
+        const double h = std::fabs(im);
+        double x = re, y = h;
+        if (re * Root3 < -h) { // beyond 2pi/3: turned back by 2pi/3
+            x = h * Half3 - re / 2;
+            y = -re * Half3 - h / 2;
+        }
+        if (y > x * Root3) { // beyond pi/3: mirrored in the line at pi/3
+            const double mx = y * Half3 - x / 2;
+            y = x * Half3 + y / 2;
+            x = mx;
+        }
+        const double s = y / x; // x >= |c| / 2 > 0; s may be a rounding below 0
+        const int b = s < double(BoundBins) / SlopeBins ? int(s * SlopeBins) : BoundBins - 1;
+        if (r2 < bounds[std::size_t(2 * b)])
+            return true;
+        if (!(r2 < bounds[std::size_t(2 * b + 1)]))
+            return false;
+        return byAngle(r2, re, im);
+    }
+
+    // The test itself on a point of squared radius r2 between the two discs: the edge at the
+    // point's angle from the nearest cusp, between the table's steps.
+    static bool byAngle(double r2, double re, double im)
+    {
+        // The component is symmetric under conjugation and under turns of 2pi/3. fabs, as
+        // -0.0 would give an angle of -pi.
+        double a = std::atan2(std::fabs(im), re); // 0..pi
         if (a > 2 * Pi / 3)
             a -= 2 * Pi / 3;
         const double fromCusp = a < Pi / 3 ? a : 2 * Pi / 3 - a;
@@ -49,6 +84,10 @@ public:
     // numbers: made in the process it cost more than a render of a view wholly inside.
     static constexpr std::array<double, Steps + 1> radius = {
 #include "fourth_power_edge.inc"
+    };
+    // Each bin's squared radii (made_tables.cpp): 2b below, 2b + 1 above.
+    static constexpr std::array<double, 2 * BoundBins> bounds = {
+#include "fourth_power_bounds.inc"
     };
 };
 

@@ -1,5 +1,8 @@
 #include "made_tables.h"
 
+#include "interior.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -48,6 +51,37 @@ std::array<double, FourthPowerEdgeSteps + 1> fourthPowerEdge()
     return radius;
 }
 
+std::array<double, 2 * FourthPowerBoundBins> fourthPowerBounds()
+{
+    static_assert(FourthPowerSlopeBins == FourthPowerInterior::SlopeBins
+        && FourthPowerBoundBins == FourthPowerInterior::BoundBins
+        && FourthPowerEdgeSteps == FourthPowerInterior::Steps);
+    const std::array<double, FourthPowerEdgeSteps + 1> radius = fourthPowerEdge();
+    constexpr int Steps = FourthPowerEdgeSteps;
+    constexpr double StepsPerRadian = Steps / (std::numbers::pi / 3);
+    std::array<double, 2 * FourthPowerBoundBins> bounds {};
+    for (int b = 0; b < FourthPowerBoundBins; ++b) {
+        // The bin's angles in steps; byAngle reads steps k and k + 1 for an angle of k.. k + 1.
+        // A step more each side is the margin for the angle's rounding, far more than it needs.
+        const double from = std::atan(double(b) / FourthPowerSlopeBins) * StepsPerRadian;
+        const double to = std::atan(double(b + 1) / FourthPowerSlopeBins) * StepsPerRadian;
+        const int first = std::clamp(int(std::floor(from)) - 1, 0, Steps - 1);
+        const int last = std::clamp(int(std::floor(to)) + 2, first + 1, Steps);
+        double least = radius[std::size_t(first)], most = least;
+        for (int k = first; k <= last; ++k) {
+            least = std::min(least, radius[std::size_t(k)]);
+            most = std::max(most, radius[std::size_t(k)]);
+        }
+        // byAngle's edge lies between least and most times its millionth short, up to the
+        // rounding of its line between two steps.
+        const double below = least * (1 - 1e-6) * (1 - 1e-12);
+        const double above = most * (1 - 1e-6) * (1 + 1e-12);
+        bounds[std::size_t(2 * b)] = below * below;
+        bounds[std::size_t(2 * b + 1)] = above * above;
+    }
+    return bounds;
+}
+
 long double linearOf(long double s)
 {
     return s <= 0.04045L ? s / 12.92L : std::pow((s + 0.055L) / 1.055L, 2.4L);
@@ -93,6 +127,8 @@ std::string tableText(const std::string &name)
 {
     if (name == "fourth_power_edge")
         return listed(fourthPowerEdge(), "%a", "");
+    if (name == "fourth_power_bounds")
+        return listed(fourthPowerBounds(), "%a", "");
     if (name == "linear_of_bytes")
         return listed(linearOfBytes(), "%a", "f");
     if (name == "byte_edges")

@@ -174,6 +174,54 @@ TEST(Kernel, EdgesOfTheRegionsAreNotTaken)
     EXPECT_EQ(taken, 0);
 }
 
+// The z^4 region's test decides most points by the bounds of their bin and asks the angle
+// of the rest: every point gets the answer of the angle's test alone. Across the whole
+// component, on its edge taken a millionth short and a hair either side (where the bounds
+// must leave the point to the angle), on the lines the fold turns and mirrors at, and on the
+// negative real axis with -0.0, whose angle as it comes is -pi.
+TEST(Kernel, FourthPowerRegionTakesTheAnglesAnswer)
+{
+    const auto byAngleAlone = [](double re, double im) {
+        const double r2 = re * re + im * im;
+        if (r2 < FourthPowerInterior::InnerRadius * FourthPowerInterior::InnerRadius)
+            return true;
+        if (!(r2 < FourthPowerInterior::OuterRadius * FourthPowerInterior::OuterRadius))
+            return false;
+        return FourthPowerInterior::byAngle(r2, re, std::fabs(im));
+    };
+    int differ = 0, inside = 0, points = 0;
+    const auto check = [&](double re, double im) {
+        const bool got = FourthPowerInterior::contains(re, im);
+        differ += got != byAngleAlone(re, im);
+        inside += got;
+        ++points;
+    };
+    for (int r = 0; r <= 1600; ++r)
+        for (int c = 0; c <= 1600; ++c)
+            check(-0.8 + c * 0.001000137, -0.8 + r * 0.001000137);
+    for (int i = 0; i < 200000; ++i) {
+        const double t = 2 * std::numbers::pi * i / 200000;
+        for (double s : { 1 - 1e-6 - 1e-12, 1 - 1e-6, 1 - 1e-6 + 1e-12, 1 - 2e-6, 1 - 5e-7 }) {
+            const EdgePoint p = edgePoints(t, s)[2];
+            check(p.re, p.im);
+            check(std::nextafter(p.re, 0.0), p.im);
+            check(std::nextafter(p.re, 1.0), std::nextafter(p.im, 1.0));
+        }
+    }
+    for (int k = 0; k < 12; ++k)
+        for (int i = 0; i <= 20000; ++i) {
+            const double a = k * std::numbers::pi / 6, r = 0.47 + i * (0.7875 - 0.47) / 20000;
+            check(r * std::cos(a), r * std::sin(a));
+            check(std::nextafter(r * std::cos(a), 0.0), r * std::sin(a));
+        }
+    for (int i = 0; i <= 20000; ++i) {
+        const double re = -0.7875 + i * 0.0000012;
+        EXPECT_EQ(FourthPowerInterior::contains(re, -0.0), byAngleAlone(re, 0.0)) << re;
+    }
+    EXPECT_EQ(differ, 0) << "of " << points;
+    EXPECT_GT(inside, points / 4);
+}
+
 // Points of the edges of the three z^4 bulbs of period two, scaled by k: the cycle of two
 // whose product is p = k 16^(-1/3) e^(it) has the multiplier 16 p^3 = k^3 e^(3it), its sum s
 // is the root of s^3 - 2 p s + 1 that is -1 at p = 0, and c = (s - 1/s^2 + 2 p^2) / 2; turned

@@ -24,6 +24,8 @@ TEST(MadeTables, CommittedTablesAreTheirConstructionsBitForBit)
 {
     expectSameBits(
         FourthPowerInterior::radius, made_tables::fourthPowerEdge(), "fourth_power_edge");
+    expectSameBits(
+        FourthPowerInterior::bounds, made_tables::fourthPowerBounds(), "fourth_power_bounds");
     expectSameBits(colour_detail::LinearOfBytes, made_tables::linearOfBytes(), "linear_of_bytes");
     expectSameBits(colour_detail::ByteEdges, made_tables::byteEdges(), "byte_edges");
 }
