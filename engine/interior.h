@@ -158,6 +158,12 @@ inline bool attractedToCycle(double re, double im, double x, double y, int n)
             constexpr double Most = (1 - 0x1p-10) * (1 - 0x1p-10);
             return lr * lr + li * li < Most;
         }
+        // An orbit point whose n-th step lands this far from it is not near a cycle that
+        // proves attracting: on the whole z^4 set none of those proved started farther than
+        // 0.1 (squared, n = 3 and 4), and two in three of those that failed did, at the cost
+        // of three more turns each.
+        if (i == 0 && !(gr * gr + gi * gi < 0.1))
+            return false;
         if (i == 3 && !(gr * gr + gi * gi < 1e-6))
             return false;
         const double dr = lr - 1, d2 = dr * dr + li * li;
