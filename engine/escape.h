@@ -115,10 +115,11 @@ void firstPass(const double *re, int n, double im, int limit, std::int32_t *coun
     };
     // Out of line: inlined, it costs the hot loop the constants it keeps in x87 registers.
     // The escape test again only where its answer is used: without escape points or `later`
-    // a point ends as it did before they were added.
+    // a point ends as it did before they were added. A point ends within the limit only by
+    // escaping, so only one past it asks the test.
     const auto finish = [&](int l) [[gnu::noinline, gnu::cold]] {
         if (later || escapes) {
-            const bool out = escaped(x[l], y[l]);
+            const bool out = j[l] <= limit || escaped(x[l], y[l]);
             if (later && !out) {
                 later[laterCount++] = { x[l], y[l], col[l] };
                 return;
