@@ -2,6 +2,10 @@
 
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
+#endif
+// glibc 2.32 installed the header with CPU_FEATURE_USABLE alone; CPU_FEATURE_ACTIVE came in
+// 2.33. Without it the compiler's checks are asked instead.
+#ifdef CPU_FEATURE_ACTIVE
 #define ZEVOK_GLIBC_CPU_FEATURES 1
 #endif
 
