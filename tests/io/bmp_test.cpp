@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 #include "bmp.h"
 #include "error.h"
+#include "temp_folder.h"
 
 #include <csignal>
 #include <filesystem>
@@ -53,8 +54,7 @@ TEST(Bmp, HeaderAndPixels)
 }
 
 struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("zevok_io_" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(path); }
+    fs::path path = freshFolder("zevok_io_");
     ~TempDir()
     {
         std::error_code ec;

@@ -6,6 +6,7 @@
 #include "explorer.h"
 #include "fractal_file.h"
 #include "palette_file.h"
+#include "temp_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -20,12 +21,8 @@ struct Fixture {
     Controls controls;
     Explorer e { controls };
     DiskFiles files;
-    fs::path dir = fs::temp_directory_path() / ("zevok_colours_" + std::to_string(::getpid()));
-    Fixture()
-    {
-        e.startUp(".");
-        fs::create_directories(dir);
-    }
+    fs::path dir = freshFolder("zevok_colours_");
+    Fixture() { e.startUp("."); }
     ~Fixture()
     {
         std::error_code ec;

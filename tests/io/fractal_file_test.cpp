@@ -6,6 +6,7 @@
 #include "ini_file.h"
 #include "bmp.h"
 #include "png_file.h"
+#include "temp_folder.h"
 
 #include <filesystem>
 #include <optional>
@@ -29,12 +30,8 @@ struct Fixture {
     SepControls controls;
     Explorer e { controls };
     DiskFiles files;
-    fs::path dir = fs::temp_directory_path() / ("zevok_ff_" + std::to_string(::getpid()));
-    Fixture()
-    {
-        e.startUp(".");
-        fs::create_directories(dir);
-    }
+    fs::path dir = freshFolder("zevok_ff_");
+    Fixture() { e.startUp("."); }
     ~Fixture()
     {
         std::error_code ec;

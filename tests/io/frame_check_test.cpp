@@ -2,6 +2,7 @@
 #include "bounded_read.h"
 #include "frame_check.h"
 #include "png_file.h"
+#include "temp_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,8 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folder {
-    fs::path dir = fs::temp_directory_path() / ("zevok_frames_" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(dir); }
+    fs::path dir = freshFolder("zevok_frames_");
     ~Folder()
     {
         std::error_code ec;

@@ -6,6 +6,7 @@
 #include "explorer.h"
 #include "fractal_file.h"
 #include "signal_cleanup.h"
+#include "temp_folder.h"
 
 #include <csignal>
 #include <filesystem>
@@ -22,10 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folder {
-    fs::path dir = fs::temp_directory_path()
-        / ("zevok_hostile_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    static inline int counter = 0;
-    Folder() { fs::create_directories(dir); }
+    fs::path dir = freshFolder("zevok_hostile_");
     ~Folder()
     {
         std::error_code ec;
@@ -313,9 +311,9 @@ TEST(HostilePaths, TwoProcessesSavingOneTargetNeverFailAndLeaveOneWholeFile)
     // On tmpfs where there is one: a save syncs, and on a disk every round would wait for it.
     const fs::path shm = "/dev/shm";
     Folder f;
-    const fs::path dir = fs::is_directory(shm) ? shm / ("zevok_race_" + std::to_string(::getpid()))
-                                               : f.dir / "race";
-    fs::create_directories(dir);
+    const fs::path dir = fs::is_directory(shm) ? freshFolder("zevok_race_", shm) : f.dir / "race";
+    if (!fs::is_directory(dir))
+        fs::create_directories(dir);
     const std::string target = (dir / "same.ini").string();
     const std::string texts[2] = { std::string(3000, 'a'), std::string(5000, 'b') };
     constexpr int Rounds = 3000;
