@@ -239,7 +239,14 @@ check "--save failing says why" '[ $code = 1 ] && grep -qx "zevok-render: Unable
 mkfifo pipe.bmp
 (cat pipe.bmp > fromfifo.bmp) &
 reader=$!
-"$render" -o pipe.bmp > /dev/null; code=$?
+# The reader may not have opened the pipe yet (a loaded machine), and a pipe nobody reads fails
+# at once: tried again for a while. Failing, a write end of our own lets the reader end.
+for try in $(seq 50); do
+  "$render" -o pipe.bmp > /dev/null 2> err.txt; code=$?
+  [ $code = 1 ] && grep -q "No process reads the pipe" err.txt || break
+  sleep 0.1
+done
+[ $code = 0 ] || : > pipe.bmp
 wait $reader
 check "a FIFO with a reader gets the picture" '[ $code = 0 ] && cmp -s fromfifo.bmp file.bmp && [ -p pipe.bmp ]'
 start=$(date +%s)
