@@ -313,8 +313,8 @@ template void Explorer::renderRows<4>(const char *, double, double, double, doub
 // could be the copy the linker keeps for the whole program.
 namespace zevok::commit_detail {
 
-// The colours of the first `visible` counts, gathered from the table and stored past the
-// caches as the scalar loop stores them, and the sum of all `columns` counts, wrapping as theirs.
+// The colours of the first `visible` counts, gathered from the table and stored as the scalar
+// loop stores them, and the sum of all `columns` counts, wrapping as theirs.
 std::int32_t colourRowVector(const std::int32_t *counts, int columns, const std::uint32_t *colours,
     std::uint32_t *pixels, int visible)
 {

@@ -158,7 +158,9 @@ public:
             givenFractions = ownFractions.empty() ? nullptr : ownFractions.data();
             std::uint32_t *pixels = ownPixels.empty() ? nullptr : ownPixels.data();
             std::int32_t *counts = inPlace ? countsOf(k, 0) : own.data();
-            timed([&] { givenPixels = make(k, maxIteration, counts, given, givenFractions, pixels); });
+            timed([&] {
+                givenPixels = make(k, maxIteration, counts, given, givenFractions, pixels);
+            });
             return counts;
         }
         limit.store(maxIteration, std::memory_order_relaxed);
@@ -186,7 +188,8 @@ public:
             int next = nextRow.load(std::memory_order_relaxed);
             const long long toCommit = (long long)(finished.load(std::memory_order_relaxed) - k)
                 * std::min({ committing[0], committing[1], committing[2] });
-            if (next < rows && next < k + ringSize && (next == k || toCommit <= std::min({ rowCosts[0], rowCosts[1], rowCosts[2] }))) {
+            if (next < rows && next < k + ringSize
+                && (next == k || toCommit <= std::min({ rowCosts[0], rowCosts[1], rowCosts[2] }))) {
                 if (nextRow.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
                     timed([&] { compute(next); });
                     rowsTakenUntimed = 0;
@@ -336,7 +339,8 @@ private:
             const std::size_t cellBytes = (inPlace ? 0 : sizeof(std::int32_t))
                 + (withEscapes ? sizeof(EscapePoint) : 0) + (withFractions ? sizeof(float) : 0)
                 + (colours ? sizeof(std::uint32_t) : 0);
-            const std::size_t fit = SlotBudget / (std::max<std::size_t>(cellBytes, 1) * std::size_t(columns));
+            const std::size_t fit
+                = SlotBudget / (std::max<std::size_t>(cellBytes, 1) * std::size_t(columns));
             const std::size_t rowBytes = sizeof(std::int32_t) * std::size_t(columns);
             // Enough slots for every thread to work ahead, at least.
             ringSize = int(std::min<std::size_t>(std::size_t(rows),
@@ -429,7 +433,8 @@ private:
         SlotState &state = slotState[slot];
         const auto made = [&] {
             state.coloured
-                = make(k, lim, counts, escapesOf(slot), fractionsOf(slot), pixelsOf(slot)) != nullptr;
+                = make(k, lim, counts, escapesOf(slot), fractionsOf(slot), pixelsOf(slot))
+                != nullptr;
         };
         // Timed for the committing thread: while it may take on helpers, and for what a row of
         // its own would put off. A thread's first row is not: it pays for the thread's fresh
