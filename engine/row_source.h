@@ -46,6 +46,26 @@ inline int helpersThatPay(long long nsPerRow, int rowsLeft, int most)
     return helpers >= most ? most : int(helpers);
 }
 
+// How many helpers a render starts before its first row, from W, its rows' cost on one thread as
+// a sample of the view judged it: the helpers' CPU within a fifth of W (a render on all cores
+// costs no more than 1.2 x one thread's CPU), each with HelperWork of rows ahead, and no more
+// than HelpersAtOnce below 2 FullShareWork: there the last of a tree of 14 starts too late to
+// help, and a 15th thread shares a core with the picture's writer (the z^2 and z^4 default views
+// at 599, 10-20 ms of rows, whole process, 61 rounds: 8 threads started at once took 4.6 and
+// 5.4 ms, 15 took 5.0 and 5.9 ms).
+constexpr int HelpersAtOnce = 8;
+inline int helpersAtStart(long long work, int most)
+{
+    const long double byTime = (long double)work / HelperWork - 1;
+    const long double byCpu = (long double)work / (5 * HelperCpu);
+    long double helpers = byTime < byCpu ? byTime : byCpu;
+    if (work < 2 * FullShareWork && helpers > HelpersAtOnce)
+        helpers = HelpersAtOnce;
+    if (helpers < 1)
+        return 0;
+    return helpers >= most ? most : int(helpers);
+}
+
 // The number of threads a render uses: 0 asks for one per core this process may run on.
 inline int renderThreadCount(int requested)
 {
@@ -65,8 +85,9 @@ inline int renderThreadCount(int requested)
 // the coordinates are the same either way, so are the counts.
 //
 // With more than one thread, workers claim rows in order and compute each into a slot. Asked
-// for all cores (threads 0), the render starts on the committing thread alone and takes on
-// helpers as its rows show they pay (helpersThatPay); a given number of threads starts at once. A
+// for all cores (threads 0), the render first times a sample of its view and starts the helpers
+// that pay for that (helpersAtStart), then takes on more only where its rows prove dearer than
+// the sample said (helpersThatPay); a given number of threads starts at once. A
 // render whose rows all fit the slot budget has one slot per row (the rows inside the set cost
 // many times the others, and fewer slots would leave threads idle behind a slow row); a larger
 // one (a poster) has a bounded ring of slots, and a worker waits until the committing thread
@@ -130,6 +151,8 @@ public:
             this->ringSlots = ringSlots;
             if (!adaptive)
                 startHelpers(mostHelpers, 0);
+            else if (const int pay = helpersAtStart(sampleView(maxIteration), mostHelpers); pay > 0)
+                startHelpers(pay, 0);
         }
     }
 
@@ -148,7 +171,7 @@ public:
             // machine is shared) makes one row seem dear, seldom three in a row.
             const long long perRow = std::min({ recent[0], recent[1], recent[2] });
             const int pay = helpersThatPay(perRow, rows - k, mostHelpers);
-            if (pay > helpers) {
+            if (pay > helpers && !asSampled(k)) {
                 limit.store(maxIteration, std::memory_order_relaxed);
                 startHelpers(pay - helpers, k);
             }
@@ -208,6 +231,8 @@ public:
             recent[timedRows++ % 3] = slotState[slot].nanoseconds;
         if (slotState[slot].nanoseconds > 0)
             rowCosts[costsTaken++ % 3] = slotState[slot].nanoseconds;
+        if (measuring())
+            rowsMade(slotState[slot].nanoseconds);
         std::int32_t *counts = countsOf(k, slot);
         given = escapesOf(slot);
         givenFractions = fractionsOf(slot);
@@ -324,10 +349,87 @@ private:
     }
     template <class Rows> void timed(const Rows &rows)
     {
-        if (measuring())
-            recent[timedRows++ % 3] = nanosecondsOf(rows);
-        else
+        if (measuring()) {
+            const long long ns = nanosecondsOf(rows);
+            recent[timedRows++ % 3] = ns;
+            rowsMade(ns);
+        } else
             rows();
+    }
+
+    // What the render's rows cost on one thread, in nanoseconds, judged from SampleRows rows of
+    // the view spread over its height, each of about SamplePoints points across its width;
+    // sampled[i] keeps the share of sample row i. Made by the x87 kernel, which takes its time
+    // point by point: the vector kernel's lanes wait for a row's last orbits, which over a
+    // tenth of a row's points would make a sample of the boundary seem twice its cost.
+    long long sampleView(int lim)
+    {
+        if (rows <= 0 || columns <= 0)
+            return 0;
+        const int step = std::max(1, columns / SamplePoints);
+        std::vector<double> points;
+        for (int c = step / 2; c < columns; c += step)
+            points.push_back(re[std::size_t(c)]);
+        std::vector<std::int32_t> counts(points.size());
+        // Orbits cut at 4096 steps keep the sample short; a view that far in is dear anyway.
+        const int most = std::min(lim, 4096);
+        const auto rowAt = [&](int i) { return int((2LL * i + 1) * rows / (2 * SampleRows)); };
+        const auto time = [&](int i) {
+            return nanosecondsOf([&] {
+                escapeRowX87<Power>(
+                    points.data(), int(points.size()), imOf(rowAt(i)), most, counts.data());
+            });
+        };
+        time(0); // untimed: the first run pays for the kernel's code and tables
+        long long total = 0;
+        int timed = 0, dearest = 0;
+        for (; timed < SampleRows && total < SampleBudget; ++timed) {
+            sampled[std::size_t(timed)] = time(timed);
+            total += sampled[std::size_t(timed)];
+            if (sampled[std::size_t(timed)] > sampled[std::size_t(dearest)])
+                dearest = timed;
+        }
+        // An interrupt in the middle of a sample row of a few hundred nanoseconds would make a
+        // wholly inside view seem to need helpers: the dearest row is timed again.
+        if (total < SampleBudget) {
+            const long long again = time(dearest);
+            if (again < sampled[std::size_t(dearest)]) {
+                total -= sampled[std::size_t(dearest)] - again;
+                sampled[std::size_t(dearest)] = again;
+            }
+        }
+        // The vector kernel takes about half the x87 kernel's time (0.35-0.5 on the default view).
+        const long double share = Power == 2 && vectorKernel() ? 0.5L : 1.0L;
+        const long double scale
+            = share * (long double)rows * columns / ((long double)SampleRows * points.size());
+        for (long long &ns : sampled)
+            ns = (long long)(ns * scale); // rows not reached count nothing
+        sampledView = true;
+        return (long long)(total * scale * SampleRows / timed);
+    }
+
+    // Whether the rows up to row k have cost no more than twice the sample's share of them, with
+    // a margin: a row that first touches a fresh page of the map, or whose thread lost its core
+    // for a while, costs a millisecond or more, and the two dearest are left out. Where they
+    // have, the sample met only part of the dear rows, and helpers are taken on as they pay.
+    bool asSampled(int k) const
+    {
+        if (!sampledView)
+            return false;
+        const long double at = (long double)k * SampleRows / rows;
+        long double expected = 0;
+        for (int i = 0; i < SampleRows; ++i)
+            expected += sampled[std::size_t(i)] * std::clamp(at - i, 0.0L, 1.0L);
+        return madeSoFar <= 2 * expected + SampleMargin;
+    }
+    void rowsMade(long long ns)
+    {
+        // The two dearest rows so far are kept aside, the rest summed.
+        if (ns > dearestRows[1])
+            std::swap(ns, dearestRows[1]);
+        if (dearestRows[1] > dearestRows[0])
+            std::swap(dearestRows[0], dearestRows[1]);
+        madeSoFar += ns;
     }
 
     // `count` more helpers, from row k on: the rows before it are taken already. The slots are
@@ -513,6 +615,13 @@ private:
     bool withEscapes = false;
     bool withFractions = false;
     int ringSlots = 0; // the ring's size asked for, or 0
+    static constexpr int SampleRows = 8, SamplePoints = 96;
+    static constexpr long long SampleBudget = 200000; // nanoseconds: past it, the rest is dear
+    static constexpr long long SampleMargin = 2000000; // nanoseconds
+    std::array<long long, SampleRows> sampled {}; // what each sample row's share of rows costs
+    bool sampledView = false;
+    long long madeSoFar = 0; // the rows made so far, without the two dearest
+    long long dearestRows[2] {};
     long long recent[3] {}; // nanoseconds of the last rows timed
     int timedRows = 0;
     int rowsTakenUntimed = 0; // rows taken since this thread last made one

@@ -245,6 +245,90 @@ TEST(Threads, HelpersTakenOnAsTheRowsLeftPay)
     EXPECT_EQ(helpersThatPay(25000, 600, 3), 3); // no more than the cores give
 }
 
+// How many helpers a render starts before its first row, from its rows' cost as a sample of
+// the view judged it: none for cheap rows, CPU within a fifth of the rows' own, at most eight
+// where more would start too late to help, all where the rows are dear enough for them.
+TEST(Threads, HelpersStartedForTheSampledCost)
+{
+    struct Case {
+        const char *what;
+        long long work;
+        int expected;
+    };
+    const Case cases[] = {
+        { "wholly inside, 0.3 ms of rows", 300000, 0 },
+        { "too little to share, 0.7 ms", 700000, 0 },
+        { "the z^2 default view at limit 49, 4 ms", 4000000, 2 },
+        { "the z^2 default view at 599, 10 ms", 10000000, 6 },
+        { "the z^4 default view at 49, 13 ms", 13000000, 8 },
+        { "39 ms, still at most eight at once", 39000000, 8 },
+        { "45 ms, dear enough for every core", 45000000, 14 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(helpersAtStart(c.work, 14), c.expected) << c.what;
+    EXPECT_EQ(helpersAtStart(13000000, 3), 3); // no more than the cores give
+}
+
+// On all cores, the helpers started before the first row are those the rows' cost on one
+// thread calls for, within a factor of 3 either way: none for a wholly inside view (its sample
+// takes a few hundred nanoseconds, which one interrupt must not make seem dear: the dearest
+// sample row is timed again), some for the seahorse valley. The counts stay the one-thread
+// path's. Both costs grow alike in a slower build (TSan's), where the inside view may then call
+// for a helper or two.
+TEST(Threads, HelpersStartedAsTheSampleOfTheViewCalls)
+{
+    const int most = renderThreadCount(0) - 1;
+    if (most < 1)
+        GTEST_SKIP() << "one core: no helpers to start";
+    struct Case {
+        const char *what;
+        TIterationWindow view;
+        int limit;
+    };
+    const Case cases[] = {
+        { "the seahorse valley at 300", { -0.743, -0.747, 0.1145, 0.1115, 5e-6, 5e-6 }, 300 },
+        { "wholly inside", { 0.2, -0.2, 0.15, -0.15, 0.0005, 0.0005 }, 599 },
+    };
+    constexpr int Columns = 801, Rows = 601;
+    for (const Case &c : cases) {
+        const TIterationWindow &v = c.view;
+        long long oneThread = 0;
+        for (int round = 0; round < 3; ++round) { // the least of three: the machine is shared
+            const auto t0 = std::chrono::steady_clock::now();
+            RowSource<2> source(v.BottomX, v.BottomY, v.dx, v.dy, Columns, Rows, 1, c.limit);
+            for (int k = 0; k < Rows; ++k)
+                source.row(k, c.limit);
+            const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now() - t0)
+                                     .count();
+            oneThread = round == 0 ? ns : std::min(oneThread, ns);
+        }
+        RowSource<2> source(v.BottomX, v.BottomY, v.dx, v.dy, Columns, Rows, 0, c.limit);
+        const int started = source.helperCount();
+        EXPECT_LE(started, helpersAtStart(3 * oneThread, most))
+            << c.what << ", " << oneThread << " ns on one thread";
+        EXPECT_GE(started, helpersAtStart(oneThread / 3, most))
+            << c.what << ", " << oneThread << " ns on one thread";
+        std::vector<double> re(Columns);
+        for (int col = 0; col < Columns; ++col)
+            re[std::size_t(col)]
+                = col == 0 ? v.BottomX : double((long double)re[std::size_t(col - 1)] + v.dx);
+        std::vector<std::int32_t> single(Columns);
+        double im = v.BottomY;
+        int bad = 0;
+        for (int k = 0; k < Rows; ++k) {
+            const std::int32_t *counts = source.row(k, c.limit);
+            if (k % 60 == 0) { // a tenth of the rows against the one-thread kernel
+                escapeRow<2>(re.data(), Columns, im, c.limit, single.data());
+                for (int col = 0; col < Columns; ++col)
+                    bad += counts[col] != single[std::size_t(col)];
+            }
+            im = double((long double)im + v.dy);
+        }
+        EXPECT_EQ(bad, 0) << c.what;
+    }
+}
+
 // Rows made in the caller's place, as a map takes them (row k at place + k * stride, here from
 // the last row of a buffer up): every row is given there, with the counts of the limit it was
 // asked under, a limit changed part way included (rows made ahead are made again in place),
@@ -264,8 +348,8 @@ TEST(Threads, RowsMadeInPlaceKeepEveryCount)
                     std::vector<std::int32_t> place(std::size_t(Columns) * Rows, -1);
                     const std::ptrdiff_t stride = -Columns;
                     std::int32_t *last = place.data() + std::size_t(Rows - 1) * Columns;
-                    RowSource<2> source(bx, by, dx, dy, Columns, Rows, threads, limitAt(0),
-                        false, true, false, ring, nullptr, last, stride);
+                    RowSource<2> source(bx, by, dx, dy, Columns, Rows, threads, limitAt(0), false,
+                        true, false, ring, nullptr, last, stride);
                     double im = by;
                     int bad = 0, elsewhere = 0;
                     for (int k = 0; k < Rows; ++k) {
@@ -294,8 +378,8 @@ TEST(Threads, ASourceEndsWhileItsHelpersAreStillStarting)
     withinTwoMinutes("sources ending while their helpers start", [&] {
         for (int threads : { 15, 0 })
             for (int round = 0; round < 300; ++round) {
-                auto source = std::make_unique<RowSource<2>>(
-                    bx, by, dx, dy, Columns, Rows, threads, Limit);
+                auto source
+                    = std::make_unique<RowSource<2>>(bx, by, dx, dy, Columns, Rows, threads, Limit);
                 double im = by;
                 for (int k = 0; k < Rows; ++k) {
                     const std::int32_t *counts = source->row(k, Limit);
