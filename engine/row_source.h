@@ -371,13 +371,11 @@ private:
         for (int c = step / 2; c < columns; c += step)
             points.push_back(re[std::size_t(c)]);
         std::vector<std::int32_t> counts(points.size());
-        // Orbits cut at 4096 steps keep the sample short; a view that far in is dear anyway.
-        const int most = std::min(lim, 4096);
         const auto rowAt = [&](int i) { return int((2LL * i + 1) * rows / (2 * SampleRows)); };
         const auto time = [&](int i) {
             return nanosecondsOf([&] {
                 escapeRowX87<Power>(
-                    points.data(), int(points.size()), imOf(rowAt(i)), most, counts.data());
+                    points.data(), int(points.size()), imOf(rowAt(i)), lim, counts.data());
             });
         };
         time(0); // untimed: the first run pays for the kernel's code and tables
