@@ -271,10 +271,10 @@ TEST(Threads, HelpersStartedForTheSampledCost)
 
 // On all cores, the helpers started before the first row are those the rows' cost on one
 // thread calls for, within a factor of 3 either way: none for a wholly inside view (its sample
-// takes a few hundred nanoseconds, which one interrupt must not make seem dear: the dearest
-// sample row is timed again), some for the seahorse valley. The counts stay the one-thread
-// path's. Both costs grow alike in a slower build (TSan's), where the inside view may then call
-// for a helper or two.
+// rows take a few hundred nanoseconds each, which one interrupt must not make seem dear: the
+// dearest sample row is timed again), some for the seahorse valley. The counts stay the
+// one-thread path's. Both costs grow alike in a slower build (TSan's), where the inside view may
+// then call for a helper or two.
 TEST(Threads, HelpersStartedAsTheSampleOfTheViewCalls)
 {
     const int most = renderThreadCount(0) - 1;
